@@ -1,0 +1,26 @@
+// The commands of the kavel program. Each command lives in its own source file and is listed
+// in the table of commands.cpp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kavel {
+
+// Options that every command understands.
+struct HostOptions {
+  std::string driver_path;  // --driver PATH; empty: the installed driver
+};
+
+struct Command {
+  const char* name;
+  const char* usage;    // arguments after the command name
+  const char* summary;  // one line for the help text
+  int (*run)(const HostOptions& options, const std::vector<std::string>& args);
+};
+
+const std::vector<Command>& commands();
+
+int run_info(const HostOptions& options, const std::vector<std::string>& args);
+
+}  // namespace kavel

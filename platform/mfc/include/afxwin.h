@@ -1,0 +1,11 @@
+// Umbrella header of the MFC subset: Win32, strings, application object, module states and
+// framework message boxes.
+#pragma once
+
+#include <windows.h>
+
+#include "mfc/app.h"
+#include "mfc/cmdtarget.h"
+#include "mfc/cstring.h"
+#include "mfc/module_state.h"
+#include "mfc/msgbox.h"
