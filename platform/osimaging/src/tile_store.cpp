@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include "ivra/image.h"
 
@@ -12,6 +11,10 @@ namespace Ivra {
 namespace {
 
 int log2Bits(int bits) { return bits == 1 ? 0 : bits == 8 ? 3 : 5; }
+
+// Largest tile table made: 128 M tiles, enough for about 1 TB of pixels at tile size 5.
+// Larger images are refused (invalid) rather than left to fail later.
+constexpr std::size_t kMaxTableBytes = std::size_t{1} << 30;
 
 }  // namespace
 
@@ -107,7 +110,7 @@ TileStore* TileStore::make(int width, int height, int bits, int row_shift, std::
     store->tiles_y = (static_cast<std::size_t>(height) + (std::size_t{1} << row_shift) - 1) >> row_shift;
     store->fill = fill;
     const std::size_t count = store->tiles_x * store->tiles_y;
-    if (count > std::numeric_limits<std::size_t>::max() / sizeof(std::uint8_t*)) {
+    if (count > kMaxTableBytes / sizeof(std::uint8_t*)) {
         delete store;
         return nullptr;
     }

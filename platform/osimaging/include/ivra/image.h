@@ -87,7 +87,7 @@ public:
     // Never throws for a bad argument or a lack of memory: the image then fails isValid(). It
     // is invalid for a null or invalid model, a size not positive in both directions, a pixel
     // type that is not the model's, a tile size outside 0..10, or a tile table that cannot be
-    // allocated.
+    // allocated or would exceed 1 GB (about 1 TB of pixels at tile size 5).
     Image(const Size& size, const DataModel* model, ImagePixel fill, TileSize tile_size);
     ~Image();
     Image(const Image&) = delete;
