@@ -1,0 +1,6 @@
+#include "probe.h"
+
+MfcProbe& mfc_probe() {
+  static MfcProbe probe;
+  return probe;
+}
