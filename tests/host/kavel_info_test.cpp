@@ -61,7 +61,7 @@ Run run(const fs::path& program, const std::string& args, const fs::path& scratc
   fs::path out = scratch / "stdout.txt";
   fs::path err = scratch / "stderr.txt";
   // Runs in the scratch folder, so that relative arguments are taken from there.
-  std::string command = "cd '" + scratch.string() + "' && '" + program.string() + "' " + args + " >'" + out.string() + "' 2>'" +
+  std::string command = "cd '" + scratch.string() + "' && env -u KAVEL_LANGUAGE '" + program.string() + "' " + args + " >'" + out.string() + "' 2>'" +
                         err.string() + "' </dev/null";
   int status = std::system(command.c_str());
   Run r;

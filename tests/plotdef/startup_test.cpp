@@ -22,6 +22,7 @@ protected:
   void SetUp() override {
     kvwin::set_display_backend(nullptr);
     kvwin::headless_backend().clear();
+    set_language(u"en-US");  // the default, whatever the environment says
   }
   void TearDown() override { restore_language(); }
 
@@ -40,7 +41,7 @@ protected:
 
 struct PlacementCase {
   const char* name;
-  std::optional<std::u16string> language;  // nothing: the default setting ("en-US")
+  std::optional<std::u16string> language;  // nothing: the default, "en-US"
   std::vector<std::string> placed;         // folders that get a resource module
   std::optional<std::string> used;         // the folder whose module is loaded; nothing: refused
 };
