@@ -60,6 +60,8 @@ class KV_API TerminalBackend : public DisplayBackend {
 
 // The current backend (never null). Setting null goes back to the shared headless backend.
 KV_API DisplayBackend& display_backend();
+// The same, held for the length of a use (safe against a concurrent change of backend).
+KV_API std::shared_ptr<DisplayBackend> display_backend_shared();
 KV_API void set_display_backend(std::shared_ptr<DisplayBackend> backend);
 // The process's shared headless backend (what display_backend() is by default).
 KV_API HeadlessBackend& headless_backend();
