@@ -1,10 +1,13 @@
 // KT_String: wide text on the host heap.
 #include "kavel/string.h"
 
+#include <cstdarg>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "kavel/object.h"
+#include "win32/text.h"
 
 namespace {
 
@@ -79,6 +82,23 @@ bool KT_String::copy(const WCHAR* text) noexcept
     m_text = block;
     m_length = -1;
     return true;
+}
+
+bool KT_String::Format(const WCHAR* format, ...)
+{
+    if (!format)
+        return copy(nullptr);
+    va_list args;
+    va_start(args, format);
+    std::u16string text;
+    try {
+        text = kvwin::vformat(format, args);
+    } catch (...) {
+        va_end(args);
+        throw;
+    }
+    va_end(args);
+    return copy(text.c_str());
 }
 
 void KT_String::empty() noexcept

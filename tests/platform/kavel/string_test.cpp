@@ -53,6 +53,23 @@ TEST(HostString, FailedCopyKeepsTheOldText)
     EXPECT_EQ(heap.leaked(), 0);
 }
 
+TEST(HostString, FormatBuildsPropertyPaths)
+{
+    Host_Heap_Check heap;
+    {
+        KT_String path;
+        ASSERT_TRUE(path.Format(u"\\DPIA_directory\\%s\\descriptor", u"MR36x58x"));
+        EXPECT_TRUE(path == u"\\DPIA_directory\\MR36x58x\\descriptor");
+        EXPECT_EQ(path.get_length(), 35);
+        ASSERT_TRUE(path.Format(u"%d-%X", 12, 255));
+        EXPECT_TRUE(path == u"12-FF");
+        KT_Host_Allocator::fail_allocation(1);
+        EXPECT_FALSE(path.Format(u"%s", u"lost"));
+        EXPECT_TRUE(path == u"12-FF");
+    }
+    EXPECT_EQ(heap.leaked(), 0);
+}
+
 TEST(HostString, LivesOnTheHostHeap)
 {
     Host_Heap_Check heap;

@@ -28,6 +28,9 @@ public:
     // allocated; the string keeps its old text then.
     bool copy(const WCHAR* text) noexcept;
     void empty() noexcept;
+    // Replaces the text with printf-style formatted text (the Win32 subset's wide rules:
+    // %s is wide text, %hs 8-bit UTF-8 text). False when the result cannot be allocated.
+    bool Format(const WCHAR* format, ...);
 
     // The text; never null (an empty string answers "").
     const WCHAR* get_text() const noexcept;
