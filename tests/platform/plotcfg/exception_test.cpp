@@ -8,6 +8,8 @@
 #include "kavel/object.h"
 #include "plotcfg/exception.h"
 #include "thrower.h"
+#include "win32/module.h"
+#include "win32/text.h"
 
 namespace {
 
@@ -200,6 +202,33 @@ TEST(Exception, WhatReportsDetailAndLocationWhenTheMessageCannotBeLoaded)
     EXPECT_NE(copy.what(), error.what());
     EXPECT_STREQ(copy.what(), error.what());
 }
+
+#ifdef KV_MESSAGES_MODULE
+TEST(Exception, WhatNamesTheMessageTextOfTheModule)
+{
+    const std::u16string path = kvwin::from_utf8(KV_MESSAGES_MODULE);
+    HMODULE module = LoadLibraryW(path.c_str());
+    ASSERT_NE(module, nullptr) << KV_MESSAGES_MODULE;
+    {
+        KT_Error error(module, 100, u"KT_RASTER_Plotter_Capabilities::KT_RASTER_Plotter_Capabilities", u"pCF",
+                       k_revision);
+        EXPECT_STREQ(error.what(), "INTERNAL ERROR - Memory allocation: pCF "
+                                   "[KT_RASTER_Plotter_Capabilities::KT_RASTER_Plotter_Capabilities]");
+        KT_Severe_Error severe(module, 102, nullptr, nullptr, k_revision);
+        EXPECT_STREQ(severe.what(), "INTERNAL ERROR - Device initialization failure");
+        KT_Error unknown(module, 103, u"rasterpldef", nullptr, k_revision);
+        EXPECT_STREQ(unknown.what(), "error 103 (message text not found) [rasterpldef]");
+        try {
+            KT_Error thrown(module, 101, u"RASTER_Driver::get_plotter_definition", u"raster", k_revision);
+            throw thrown;
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), "INTERNAL ERROR - Unexpected NULL pointer: raster "
+                                   "[RASTER_Driver::get_plotter_definition]");
+        }
+    }
+    EXPECT_TRUE(FreeLibrary(module));
+}
+#endif
 
 TEST(Exception, InitReplacesTheFieldsAndTheLocationCopy)
 {
