@@ -111,7 +111,7 @@ std::size_t Image::allocatedBytes() const {
     if (!m_store) {
         return 0;
     }
-    return m_store->allocated * m_store->tile_bytes +
+    return m_store->allocated * m_store->tile_bytes + m_store->present.capacity() * sizeof(std::size_t) +
            m_store->tiles_x * m_store->tiles_y * sizeof(std::uint8_t*) + sizeof(TileStore);
 }
 

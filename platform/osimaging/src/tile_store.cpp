@@ -12,7 +12,7 @@ namespace {
 
 int log2Bits(int bits) { return bits == 1 ? 0 : bits == 8 ? 3 : 5; }
 
-// Largest tile table made: 128 M tiles, enough for about 1 TB of pixels at tile size 5.
+// Largest tile table made: 128 M tiles, enough for about 512 GB of pixels at tile size 5.
 // Larger images are refused (invalid) rather than left to fail later.
 constexpr std::size_t kMaxTableBytes = std::size_t{1} << 30;
 
@@ -102,8 +102,8 @@ TileStore* TileStore::make(int width, int height, int bits, int row_shift, std::
     store->height = height;
     store->bits = bits;
     store->row_shift = row_shift;
-    store->pixel_shift = row_shift + 6 - log2Bits(bits);
-    store->row_bytes = std::size_t{1} << (row_shift + 3);
+    store->pixel_shift = row_shift + 5 - log2Bits(bits);
+    store->row_bytes = std::size_t{1} << (row_shift + 2);
     store->tile_bytes = store->row_bytes << row_shift;
     store->tiles_x = (static_cast<std::size_t>(width) + (std::size_t{1} << store->pixel_shift) - 1) >>
                      store->pixel_shift;
@@ -130,9 +130,9 @@ TileStore::~TileStore() {
 }
 
 std::uint8_t* TileStore::materialize(std::size_t tx, std::size_t ty) {
-    std::uint8_t*& slot = tiles[ty * tiles_x + tx];
-    if (slot != nullptr) {
-        return slot;
+    const std::size_t index = ty * tiles_x + tx;
+    if (tiles[index] != nullptr) {
+        return tiles[index];
     }
     if (detail::faultTileAllocation()) {
         throw AllocationError(tile_bytes);
@@ -141,25 +141,27 @@ std::uint8_t* TileStore::materialize(std::size_t tx, std::size_t ty) {
     if (tile == nullptr) {
         throw AllocationError(tile_bytes);
     }
+    try {
+        present.push_back(index);
+    } catch (const std::bad_alloc&) {
+        std::free(tile);
+        throw AllocationError(tile_bytes);
+    }
     fillPixels(tile, 0, (tile_bytes * 8) / static_cast<std::size_t>(bits));
-    slot = tile;
+    tiles[index] = tile;
     ++allocated;
     detail::countTiles(1);
     return tile;
 }
 
 void TileStore::dropAll(std::uint32_t new_fill) {
-    if (allocated != 0) {
-        const std::size_t count = tiles_x * tiles_y;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (tiles[i] != nullptr) {
-                std::free(tiles[i]);
-                tiles[i] = nullptr;
-            }
-        }
-        detail::countTiles(-static_cast<long>(allocated));
-        allocated = 0;
+    for (std::size_t index : present) {
+        std::free(tiles[index]);
+        tiles[index] = nullptr;
     }
+    present.clear();
+    detail::countTiles(-static_cast<long>(allocated));
+    allocated = 0;
     fill = new_fill;
 }
 

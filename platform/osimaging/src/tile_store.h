@@ -3,10 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Ivra {
 
-// Pixels of an image in tiles of (1 << row_shift) rows by (1 << (row_shift + 3)) bytes. The
+// Pixels of an image in tiles of (1 << row_shift) rows by (1 << (row_shift + 2)) bytes. The
 // tile table is allocated with calloc so that a large table of absent tiles costs address
 // space, not memory, until it is touched. Absent tiles read as `fill`.
 struct TileStore {
@@ -21,6 +22,8 @@ struct TileStore {
     std::size_t tiles_y = 0;
     std::uint8_t** tiles = nullptr;
     std::size_t allocated = 0;
+    // Table indices of the allocated tiles, so that clearing does not scan the whole table.
+    std::vector<std::size_t> present;
     std::uint32_t fill = 0;
 
     // Null when the table cannot be allocated or its size does not fit in memory.

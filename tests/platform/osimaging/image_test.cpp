@@ -105,7 +105,7 @@ TEST_P(ImageByModel, PutAndReadBackAtCornersEdgesAndTileBoundaries) {
     ASSERT_NE(context, nullptr);
     ivra_test::Reference reference(w, h, 0);
 
-    const int columns[] = {0, 1, 7, 8, 63, 64, 255, 256, 2047, 2048, 4095, 4096, w - 2, w - 1};
+    const int columns[] = {0, 1, 7, 8, 31, 32, 63, 64, 127, 128, 255, 256, 1023, 1024, 2047, 2048, 4095, 4096, w - 2, w - 1};
     const int rows[] = {0, 1, 31, 32, 63, 64, h - 1};
     std::uint32_t value = 0x9E3779B9u;
     for (int y : rows) {
@@ -176,8 +176,9 @@ TEST_P(ImageByModel, PutRowAcrossTileBoundariesAndClippedAtBothEdges) {
     ivra_test::Reference reference(w, h, 0);
     std::mt19937 random(7);
 
-    // Pixels per tile row at tile size 5 (256 bytes): 2048, 256, 64.
-    const int per_tile = 2048 / bits;
+    // Pixels per tile row (tile size 5: 32 rows).
+    const int per_tile = static_cast<int>(image->tileBytes() / 32 * 8) / bits;
+    ASSERT_GT(per_tile, 8);
     struct Run {
         int row;
         int x;
@@ -343,21 +344,26 @@ TEST(ImageMemory, ImageLargerThanMemoryIsCreatableAndDrawable) {
     EXPECT_EQ(context->get(99999, 99999), 0xCAFEF00Du);
     EXPECT_EQ(context->get(99998, 99999), 0u);
     EXPECT_EQ(image->allocatedTiles(), 2u);
-    EXPECT_EQ(image->allocatedBytes() - 2 * image->tileBytes() < std::size_t(64) << 20, true)
-        << "the tile table stays small";
+    EXPECT_LT(double(image->allocatedBytes()), 40e9 * 0.005) << "the tile table stays small";
 }
 
 TEST(ImageMemory, TilesAreAllocatedOnlyWhereWritten) {
     auto image = ivra_test::makeImage(Kind::Word32, 1000, 1000);
     std::unique_ptr<Ivra::ImageContext> context(image->createContext(Ivra::Image::ReadWrite, 4));
-    // Tile size 5: 64 x 32 pixels of 32 bits. A horizontal line of 1000 pixels touches 16 tiles.
+    // Tile size 5: 32 x 32 pixels of 32 bits. A horizontal line of 1000 pixels touches 32
+    // tiles, a vertical one 32 more (one shared).
     for (int x = 0; x < 1000; ++x) {
         context->put32(x, 500, 1);
     }
-    EXPECT_EQ(image->allocatedTiles(), 16u);
-    EXPECT_EQ(image->tileBytes(), 8192u);
+    EXPECT_EQ(image->allocatedTiles(), 32u);
+    EXPECT_EQ(image->tileBytes(), 4096u);
     context->put32(999, 500, 2);  // same tile again: no new one
-    EXPECT_EQ(image->allocatedTiles(), 16u);
+    EXPECT_EQ(image->allocatedTiles(), 32u);
+    for (int y = 0; y < 1000; ++y) {
+        context->put32(10, y, 1);
+    }
+    EXPECT_EQ(image->allocatedTiles(), 63u);
+    EXPECT_EQ(image->allocatedBytes() - 63 * image->tileBytes() < 64 * 1024u, true) << "tile table";
 }
 
 // --- bit order ----------------------------------------------------------------------------

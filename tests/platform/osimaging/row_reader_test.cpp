@@ -57,7 +57,7 @@ TEST(RowReader, ReadsAWindowAtAnOffset) {
             }
         }
         const Ivra::Size window{2100, 9};
-        const Ivra::Point offset{2043, 30};  // crosses the 2048-pixel tile column of 1-bit images
+        const Ivra::Point offset{2043, 30};  // crosses a tile column boundary of every model
         std::unique_ptr<Ivra::RowReader> reader(image->createRowReader(window, offset, 0));
         ASSERT_NE(reader, nullptr);
         Ivra::DataBuffer buffer;

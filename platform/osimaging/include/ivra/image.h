@@ -1,8 +1,8 @@
 // Tiled images, their drawing contexts and their row readers.
 //
-// Storage. An image is cut into tiles of 2^n rows by 2^(n+3) bytes, n being the image's tile
-// size (0..10): with tile size 5 a tile is 32 rows of 256 bytes (8 KB), that is 64 pixels of
-// 32 bits, 256 of 8 bits or 2048 of 1 bit per tile row. A tile is allocated the first time a
+// Storage. An image is cut into tiles of 2^n rows by 2^(n+2) bytes, n being the image's tile
+// size (0..10): with tile size 5 a tile is 32 rows of 128 bytes (4 KB), that is 32 pixels of
+// 32 bits, 128 of 8 bits or 1024 of 1 bit per tile row. A tile is allocated the first time a
 // pixel in it is written; a tile that was never written costs no memory and reads as the
 // image's fill value (the pixel given to the constructor, then the clear value at each clear).
 // clear() frees every tile instead of touching the pixels. So a blank A0 page at 720 dpi in
@@ -87,7 +87,7 @@ public:
     // Never throws for a bad argument or a lack of memory: the image then fails isValid(). It
     // is invalid for a null or invalid model, a size not positive in both directions, a pixel
     // type that is not the model's, a tile size outside 0..10, or a tile table that cannot be
-    // allocated or would exceed 1 GB (about 1 TB of pixels at tile size 5).
+    // allocated or would exceed 1 GB (about 512 GB of pixels at tile size 5).
     Image(const Size& size, const DataModel* model, ImagePixel fill, TileSize tile_size);
     ~Image();
     Image(const Image&) = delete;
