@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kavel/palette.h"
+#include "kavel/smart_pointer.h"
 #include "probe.h"
 
 namespace {
@@ -121,6 +122,24 @@ TEST(Palette, CloneIsAnIndependentCopy)
     delete copy;
     KT_Host_Allocator::fail_allocation(1);
     EXPECT_EQ(data.clone(), nullptr);
+    EXPECT_EQ(heap.leaked(), 0);
+}
+
+TEST(Palette, LastSmartReferenceReleasesTheDataThenTheHandle)
+{
+    Host_Heap_Check heap;
+    {
+        KT_Palette keeper;
+        ASSERT_TRUE(keeper.set_entry(0, 0xFF0000FFu));
+        KT_Palette_Data* data = keeper.get_data();
+        {
+            KT_Smart_Pointer<KT_Palette> held(new KT_Palette(keeper));
+            KT_Smart_Pointer<KT_Palette> second(held);
+            EXPECT_EQ(data->get_count(), 2);
+        }
+        EXPECT_EQ(data->get_count(), 1);  // the handle is gone, the keeper's data stays
+        EXPECT_EQ(keeper.get_entry(0), 0xFF0000FFu);
+    }
     EXPECT_EQ(heap.leaked(), 0);
 }
 

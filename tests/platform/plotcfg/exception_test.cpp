@@ -21,6 +21,38 @@ const WCHAR k_labels[40][8] = {
     u"l20", u"l21", u"l22", u"l23", u"l24", u"l25", u"l26", u"l27", u"l28", u"l29",
     u"l30", u"l31", u"l32", u"l33", u"l34", u"l35", u"l36", u"l37", u"l38", u"l39"};
 
+// The thrower module, loaded by its exported names.
+class Thrower {
+public:
+    Thrower() : m_module(LoadLibraryW(kvwin::from_utf8(KV_THROWER_MODULE).c_str()))
+    {
+        if (!m_module)
+            return;
+        throw_error = bind<Throw_Error_Function>("throw_error_from_library");
+        throw_severe_error = bind<Throw_Severe_Error_Function>("throw_severe_error_from_library");
+    }
+    ~Thrower()
+    {
+        if (m_module)
+            FreeLibrary(m_module);
+    }
+    Thrower(const Thrower&) = delete;
+    Thrower& operator=(const Thrower&) = delete;
+    bool ready() const { return throw_error && throw_severe_error; }
+
+    Throw_Error_Function throw_error = nullptr;
+    Throw_Severe_Error_Function throw_severe_error = nullptr;
+
+private:
+    template <class F>
+    F bind(const char* name) const
+    {
+        return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(m_module, name)));
+    }
+
+    HMODULE m_module;
+};
+
 HINSTANCE fake_module()
 {
     static int anchor;
@@ -126,26 +158,28 @@ TEST(Exception, SeverityByClass)
 
 TEST(Exception, ThrownErrorIsCaughtAsEachBase)
 {
+    Thrower thrower;
+    ASSERT_TRUE(thrower.ready());
     const WCHAR detail[] = u"pCF";
     try {
-        throw_error_from_library(k_location, detail);
+        thrower.throw_error(k_location, detail);
     } catch (const KT_Exception& e) {
         EXPECT_EQ(e.severity(), 2);
         EXPECT_EQ(text(e.get_detail()), u"pCF");
         EXPECT_EQ(e.get_trace_count(), 1);
     }
     try {
-        throw_error_from_library(k_location, detail);
+        thrower.throw_error(k_location, detail);
     } catch (const std::exception& e) {
         EXPECT_NE(std::strstr(e.what(), "pCF"), nullptr);
     }
     try {
-        throw_error_from_library(k_location, detail);
+        thrower.throw_error(k_location, detail);
     } catch (const KT_Object& o) {
         EXPECT_NE(dynamic_cast<const KT_Error*>(&o), nullptr);
     }
     try {
-        throw_severe_error_from_library();
+        thrower.throw_severe_error();
     } catch (const KT_Error&) {
         ADD_FAILURE() << "a severe error is not a KT_Error";
     } catch (const KT_Severe_Error& e) {
@@ -156,10 +190,12 @@ TEST(Exception, ThrownErrorIsCaughtAsEachBase)
 TEST(Exception, CatchSiteAddsALabelAndRethrowsTheSameObject)
 {
     const WCHAR label[] = u"KT_Test::catch_site";
+    Thrower thrower;
+    ASSERT_TRUE(thrower.ready());
     const KT_Exception* first = nullptr;
     try {
         try {
-            throw_error_from_library(k_location, nullptr);
+            thrower.throw_error(k_location, nullptr);
         } catch (KT_Exception& e) {
             first = &e;
             e.push_trace(label);
