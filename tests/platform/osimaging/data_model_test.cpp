@@ -14,9 +14,9 @@ struct ModelCase {
     PixelType expected;  // UnknownPixel: not usable
 };
 
-class DataModelTable : public ::testing::TestWithParam<ModelCase> {};
+class IvraDataModelTable : public ::testing::TestWithParam<ModelCase> {};
 
-TEST_P(DataModelTable, PixelTypeFollowsKindAndBits) {
+TEST_P(IvraDataModelTable, PixelTypeFollowsKindAndBits) {
     const ModelCase c = GetParam();
     const Ivra::DataModel model(DataType(c.type), BitsPerPixel(c.kind), c.bits);
     EXPECT_EQ(model.pixelType(), c.expected);
@@ -26,7 +26,7 @@ TEST_P(DataModelTable, PixelTypeFollowsKindAndBits) {
     EXPECT_EQ(copy->pixelType(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, DataModelTable,
+INSTANTIATE_TEST_SUITE_P(Models, IvraDataModelTable,
                          ::testing::Values(ModelCase{3, 0, 1, Pixel1}, ModelCase{3, 1, 8, Pixel8},
                                            ModelCase{3, 3, 32, Pixel32},
                                            // kind and bits that disagree
@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Models, DataModelTable,
                                            ModelCase{3, 2, 16, UnknownPixel}, ModelCase{1, 1, 8, UnknownPixel},
                                            ModelCase{0, 3, 32, UnknownPixel}));
 
-TEST(RgbPaletteModel, IsAnEightBitModelWithACopiedPalette) {
+TEST(IvraRgbPaletteModel, IsAnEightBitModelWithACopiedPalette) {
     Ivra::RgbColor palette[256];
     for (int i = 0; i < 256; ++i) {
         palette[i] = {static_cast<std::uint8_t>(i), 2, 3, 255};
@@ -56,7 +56,7 @@ TEST(RgbPaletteModel, IsAnEightBitModelWithACopiedPalette) {
     EXPECT_EQ(palette_clone->palette()[200].red, 200);
 }
 
-TEST(RgbPaletteModel, RefusesBadCountsAndANullPalette) {
+TEST(IvraRgbPaletteModel, RefusesBadCountsAndANullPalette) {
     Ivra::RgbColor palette[256] = {};
     for (int count : {0, -1, 257}) {
         const Ivra::RgbPaletteModel model(count, palette);
@@ -67,7 +67,7 @@ TEST(RgbPaletteModel, RefusesBadCountsAndANullPalette) {
     EXPECT_TRUE(Ivra::RgbPaletteModel(2, palette).isValid());
 }
 
-TEST(ImagePixel, ZeroAndValuesKeptToTheTypeWidth) {
+TEST(IvraImagePixel, ZeroAndValuesKeptToTheTypeWidth) {
     struct Case {
         PixelType type;
         std::uint32_t set;
@@ -85,7 +85,7 @@ TEST(ImagePixel, ZeroAndValuesKeptToTheTypeWidth) {
     }
 }
 
-TEST(DataBuffer, SetSizeKeepsBytesZeroesNewOnesAndRefusesNegative) {
+TEST(IvraDataBuffer, SetSizeKeepsBytesZeroesNewOnesAndRefusesNegative) {
     Ivra::DataBuffer buffer;
     EXPECT_EQ(buffer.size(), 0);
     ASSERT_TRUE(buffer.setSize(4));

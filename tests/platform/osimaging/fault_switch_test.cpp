@@ -15,7 +15,7 @@ using namespace Ivra::DataModelAttributes;
 using Ivra::Testing::Fault;
 using ivra_test::Kind;
 
-class FaultSwitch : public ::testing::Test {
+class IvraFaultSwitch : public ::testing::Test {
 protected:
     void SetUp() override { Ivra::Testing::disarmAllFaults(); }
     void TearDown() override { Ivra::Testing::disarmAllFaults(); }
@@ -30,7 +30,7 @@ protected:
     }
 };
 
-TEST_F(FaultSwitch, NoImageFailsTheAllocationOnce) {
+TEST_F(IvraFaultSwitch, NoImageFailsTheAllocationOnce) {
     Ivra::Testing::armFault(Fault::NoImage);
     EXPECT_TRUE(Ivra::Testing::isFaultArmed(Fault::NoImage));
     EXPECT_EQ(make(), nullptr);
@@ -48,7 +48,7 @@ TEST_F(FaultSwitch, NoImageFailsTheAllocationOnce) {
     EXPECT_EQ(Ivra::Testing::liveImages(), images);
 }
 
-TEST_F(FaultSwitch, SkipCountLetsEarlierCreationsThrough) {
+TEST_F(IvraFaultSwitch, SkipCountLetsEarlierCreationsThrough) {
     Ivra::Testing::armFault(Fault::NoImage, 1);  // the page image is made, the second fails
     auto first = make();
     EXPECT_NE(first, nullptr);
@@ -56,7 +56,7 @@ TEST_F(FaultSwitch, SkipCountLetsEarlierCreationsThrough) {
     EXPECT_NE(make(), nullptr);
 }
 
-TEST_F(FaultSwitch, InvalidImageFailsTheValidityTest) {
+TEST_F(IvraFaultSwitch, InvalidImageFailsTheValidityTest) {
     Ivra::Testing::armFault(Fault::InvalidImage);
     auto image = make();
     ASSERT_NE(image, nullptr);
@@ -67,7 +67,7 @@ TEST_F(FaultSwitch, InvalidImageFailsTheValidityTest) {
     EXPECT_TRUE(make()->isValid());
 }
 
-TEST_F(FaultSwitch, NoContext) {
+TEST_F(IvraFaultSwitch, NoContext) {
     auto image = make();
     Ivra::Testing::armFault(Fault::NoContext);
     EXPECT_TRUE(image->isValid());
@@ -76,7 +76,7 @@ TEST_F(FaultSwitch, NoContext) {
     EXPECT_NE(context, nullptr);
 }
 
-TEST_F(FaultSwitch, NoRowReader) {
+TEST_F(IvraFaultSwitch, NoRowReader) {
     auto image = make();
     Ivra::Testing::armFault(Fault::NoRowReader);
     EXPECT_EQ(image->createRowReader({64, 64}, {0, 0}, 0), nullptr);
@@ -84,7 +84,7 @@ TEST_F(FaultSwitch, NoRowReader) {
     EXPECT_NE(reader, nullptr);
 }
 
-TEST_F(FaultSwitch, FailedTileAllocationThrowsAndKeepsEarlierWrites) {
+TEST_F(IvraFaultSwitch, FailedTileAllocationThrowsAndKeepsEarlierWrites) {
     for (Kind kind : {Kind::Bit1, Kind::Palette8, Kind::Word32}) {
         auto image = ivra_test::makeImage(kind, 5000, 100);
         std::unique_ptr<Ivra::ImageContext> context(image->createContext(Ivra::Image::ReadWrite, 4));

@@ -22,7 +22,7 @@ std::string kindParamName(const ::testing::TestParamInfo<Kind>& info) { return i
 
 // --- validity ----------------------------------------------------------------------------
 
-TEST(ImageValidity, RefusesWhatItCannotMake) {
+TEST(IvraImageValidity, RefusesWhatItCannotMake) {
     const Ivra::DataModel model32(UnsignedInteger, Bits32, 32);
     const Ivra::DataModel broken(UnsignedInteger, Bits8, 32);
     const Ivra::ImagePixel zero32(Pixel32);
@@ -59,7 +59,7 @@ TEST(ImageValidity, RefusesWhatItCannotMake) {
     }
 }
 
-TEST(ImageValidity, ContextAccessAndHint) {
+TEST(IvraImageValidity, ContextAccessAndHint) {
     auto image = ivra_test::makeImage(Kind::Word32, 8, 8);
     for (int access : {-1, 2, 7}) {
         EXPECT_EQ(image->createContext(Ivra::Image::Access(access), 4), nullptr) << access;
@@ -69,7 +69,7 @@ TEST(ImageValidity, ContextAccessAndHint) {
     EXPECT_NE(context, nullptr);
 }
 
-TEST(ImageModel, ImageKeepsItsOwnCopyOfThePaletteModel) {
+TEST(IvraImageModel, ImageKeepsItsOwnCopyOfThePaletteModel) {
     Ivra::RgbColor palette[256];
     for (int i = 0; i < 256; ++i) {
         palette[i] = {static_cast<std::uint8_t>(i), 0, 0, 255};
@@ -93,9 +93,9 @@ TEST(ImageModel, ImageKeepsItsOwnCopyOfThePaletteModel) {
 
 // --- single-pixel writes, per data model --------------------------------------------------
 
-class ImageByModel : public ::testing::TestWithParam<Kind> {};
+class IvraImageByModel : public ::testing::TestWithParam<Kind> {};
 
-TEST_P(ImageByModel, PutAndReadBackAtCornersEdgesAndTileBoundaries) {
+TEST_P(IvraImageByModel, PutAndReadBackAtCornersEdgesAndTileBoundaries) {
     const Kind kind = GetParam();
     // Not a multiple of any tile size, so the last tile column and row are partial.
     const int w = 4103;
@@ -123,7 +123,7 @@ TEST_P(ImageByModel, PutAndReadBackAtCornersEdgesAndTileBoundaries) {
     EXPECT_EQ(ivra_test::readAll(*image), reference.pixels);
 }
 
-TEST_P(ImageByModel, OutOfRangeWritesAreIgnored) {
+TEST_P(IvraImageByModel, OutOfRangeWritesAreIgnored) {
     const Kind kind = GetParam();
     const int w = 70;
     const int h = 40;
@@ -166,7 +166,7 @@ TEST_P(ImageByModel, OutOfRangeWritesAreIgnored) {
     EXPECT_EQ(ivra_test::readAll(*image), reference.pixels);
 }
 
-TEST_P(ImageByModel, PutRowAcrossTileBoundariesAndClippedAtBothEdges) {
+TEST_P(IvraImageByModel, PutRowAcrossTileBoundariesAndClippedAtBothEdges) {
     const Kind kind = GetParam();
     const int bits = ivra_test::bitsOf(kind);
     const int w = 5000;
@@ -202,7 +202,7 @@ TEST_P(ImageByModel, PutRowAcrossTileBoundariesAndClippedAtBothEdges) {
     EXPECT_EQ(ivra_test::readAll(*image), reference.pixels);
 }
 
-TEST_P(ImageByModel, RandomWritesMatchADenseImage) {
+TEST_P(IvraImageByModel, RandomWritesMatchADenseImage) {
     const Kind kind = GetParam();
     const int bits = ivra_test::bitsOf(kind);
     const int w = 301;
@@ -233,7 +233,7 @@ TEST_P(ImageByModel, RandomWritesMatchADenseImage) {
     EXPECT_EQ(ivra_test::readAll(*image), reference.pixels);
 }
 
-TEST_P(ImageByModel, ClearWithAValueThenSparseWrites) {
+TEST_P(IvraImageByModel, ClearWithAValueThenSparseWrites) {
     const Kind kind = GetParam();
     const int w = 600;
     const int h = 100;
@@ -268,7 +268,7 @@ TEST_P(ImageByModel, ClearWithAValueThenSparseWrites) {
     EXPECT_EQ(ivra_test::readAll(*image), std::vector<std::uint32_t>(std::size_t(w) * h, 0u));
 }
 
-TEST_P(ImageByModel, WritesOfAnotherPixelWidthAreIgnored) {
+TEST_P(IvraImageByModel, WritesOfAnotherPixelWidthAreIgnored) {
     const Kind kind = GetParam();
     auto image = ivra_test::makeImage(kind, 16, 16);
     std::unique_ptr<Ivra::ImageContext> context(image->createContext(Ivra::Image::ReadWrite, 4));
@@ -285,7 +285,7 @@ TEST_P(ImageByModel, WritesOfAnotherPixelWidthAreIgnored) {
     EXPECT_EQ(image->allocatedTiles(), 0u);
 }
 
-TEST_P(ImageByModel, ReadOnlyContextWritesNothing) {
+TEST_P(IvraImageByModel, ReadOnlyContextWritesNothing) {
     const Kind kind = GetParam();
     auto image = ivra_test::makeImage(kind, 16, 16);
     std::unique_ptr<Ivra::ImageContext> writer(image->createContext(Ivra::Image::ReadWrite, 4));
@@ -300,7 +300,7 @@ TEST_P(ImageByModel, ReadOnlyContextWritesNothing) {
     EXPECT_EQ(reader->get(0, 7), 0u);
 }
 
-TEST_P(ImageByModel, NeverWrittenImageReadsAsZeroWithoutTiles) {
+TEST_P(IvraImageByModel, NeverWrittenImageReadsAsZeroWithoutTiles) {
     const Kind kind = GetParam();
     const long tiles_before = Ivra::Testing::liveTiles();
     // An A0 page at 720 dpi.
@@ -330,11 +330,11 @@ TEST_P(ImageByModel, NeverWrittenImageReadsAsZeroWithoutTiles) {
     EXPECT_LT(double(image->allocatedBytes()), dense * 0.05);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModels, ImageByModel, ::testing::ValuesIn(kAllKinds), kindParamName);
+INSTANTIATE_TEST_SUITE_P(AllModels, IvraImageByModel, ::testing::ValuesIn(kAllKinds), kindParamName);
 
 // --- size and memory ----------------------------------------------------------------------
 
-TEST(ImageMemory, ImageLargerThanMemoryIsCreatableAndDrawable) {
+TEST(IvraImageMemory, ImageLargerThanMemoryIsCreatableAndDrawable) {
     // 100000 x 100000 pixels of 32 bits would be 40 GB densely.
     auto image = ivra_test::makeImage(Kind::Word32, 100000, 100000);
     ASSERT_TRUE(image->isValid());
@@ -347,7 +347,7 @@ TEST(ImageMemory, ImageLargerThanMemoryIsCreatableAndDrawable) {
     EXPECT_LT(double(image->allocatedBytes()), 40e9 * 0.005) << "the tile table stays small";
 }
 
-TEST(ImageMemory, TilesAreAllocatedOnlyWhereWritten) {
+TEST(IvraImageMemory, TilesAreAllocatedOnlyWhereWritten) {
     auto image = ivra_test::makeImage(Kind::Word32, 1000, 1000);
     std::unique_ptr<Ivra::ImageContext> context(image->createContext(Ivra::Image::ReadWrite, 4));
     // Tile size 5: 32 x 32 pixels of 32 bits. A horizontal line of 1000 pixels touches 32
@@ -368,7 +368,7 @@ TEST(ImageMemory, TilesAreAllocatedOnlyWhereWritten) {
 
 // --- bit order ----------------------------------------------------------------------------
 
-TEST(OneBitRows, MostSignificantBitIsTheLeftmostPixel) {
+TEST(IvraOneBitRows, MostSignificantBitIsTheLeftmostPixel) {
     auto image = ivra_test::makeImage(Kind::Bit1, 40, 2);
     std::unique_ptr<Ivra::ImageContext> context(image->createContext(Ivra::Image::ReadWrite, 4));
     context->put1(0, 0, 1);
@@ -397,7 +397,7 @@ TEST(OneBitRows, MostSignificantBitIsTheLeftmostPixel) {
 
 // --- object counts ------------------------------------------------------------------------
 
-TEST(ImageObjects, CountersFollowCreationAndDeletion) {
+TEST(IvraImageObjects, CountersFollowCreationAndDeletion) {
     const long images = Ivra::Testing::liveImages();
     const long contexts = Ivra::Testing::liveContexts();
     const long readers = Ivra::Testing::liveRowReaders();

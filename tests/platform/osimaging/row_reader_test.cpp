@@ -14,7 +14,7 @@ namespace {
 
 using ivra_test::Kind;
 
-TEST(RowReader, HandsOutRowsTopToBottomThenNoMore) {
+TEST(IvraRowReader, HandsOutRowsTopToBottomThenNoMore) {
     const int w = 70;
     const int h = 40;
     auto image = ivra_test::makeImage(Kind::Word32, w, h, Ivra::Image::TileSize(2));
@@ -43,7 +43,7 @@ TEST(RowReader, HandsOutRowsTopToBottomThenNoMore) {
     EXPECT_EQ(buffer.data()[0], 0x77) << "nothing is written after the last row";
 }
 
-TEST(RowReader, ReadsAWindowAtAnOffset) {
+TEST(IvraRowReader, ReadsAWindowAtAnOffset) {
     // A 1-bit window starting at an odd column exercises the unaligned bit copy.
     for (Kind kind : {Kind::Bit1, Kind::Byte8, Kind::Word32}) {
         const int bits = ivra_test::bitsOf(kind);
@@ -72,7 +72,7 @@ TEST(RowReader, ReadsAWindowAtAnOffset) {
     }
 }
 
-TEST(RowReader, RefusesWindowsOutsideTheImageAndFlags) {
+TEST(IvraRowReader, RefusesWindowsOutsideTheImageAndFlags) {
     auto image = ivra_test::makeImage(Kind::Byte8, 100, 50);
     struct Case {
         Ivra::Size size;
@@ -94,7 +94,7 @@ TEST(RowReader, RefusesWindowsOutsideTheImageAndFlags) {
     }
 }
 
-TEST(RowReader, GrowsAShortBufferAndZeroesThePadding) {
+TEST(IvraRowReader, GrowsAShortBufferAndZeroesThePadding) {
     // 1-bit rows of 37 pixels: 5 bytes, padded to 8. The fill is 1, so stray bits would show.
     auto image = ivra_test::makeImage(Kind::Bit1, 37, 3);
     Ivra::ImagePixel ones(Ivra::DataModelAttributes::Pixel1);
@@ -121,7 +121,7 @@ TEST(RowReader, GrowsAShortBufferAndZeroesThePadding) {
     EXPECT_EQ(buffer.data()[8], 0xEE);
 }
 
-TEST(RowReader, ThirtyTwoBitFillPatternReadsBackInEveryTile) {
+TEST(IvraRowReader, ThirtyTwoBitFillPatternReadsBackInEveryTile) {
     auto image = ivra_test::makeImage(Kind::Word32, 200, 2);
     Ivra::ImagePixel value(Ivra::DataModelAttributes::Pixel32);
     value.setValue(0x00FF8001u);
