@@ -6,6 +6,11 @@
 #include <memory>
 #include <random>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include <ivra/ivra.h>
 #include <ivra/testing.h>
 
@@ -364,6 +369,45 @@ TEST(IvraImageMemory, TilesAreAllocatedOnlyWhereWritten) {
     }
     EXPECT_EQ(image->allocatedTiles(), 63u);
     EXPECT_EQ(image->allocatedBytes() - 63 * image->tileBytes() < 64 * 1024u, true) << "tile table";
+}
+
+// In a child process: limits the address space to a little more than is in use, then draws
+// one pixel per tile of a 40 GB image. Exit code 0: the library threw AllocationError.
+[[noreturn]] void drawUntilOutOfMemory() {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+    const rlimit rl{limit, limit};
+    if (setrlimit(RLIMIT_AS, &rl) != 0) {
+        _exit(3);
+    }
+    try {
+        auto image = ivra_test::makeImage(Kind::Word32, 100000, 100000);
+        if (!image->isValid()) {
+            _exit(4);
+        }
+        std::unique_ptr<Ivra::ImageContext> context(image->createContext(Ivra::Image::ReadWrite, 4));
+        for (int y = 0; y < 100000; y += 32) {
+            for (int x = 0; x < 100000; x += 32) {
+                context->put32(x, y, 1);
+            }
+        }
+        _exit(2);  // 40 GB of tiles in 256 MB: cannot be
+    } catch (const Ivra::AllocationError&) {
+        _exit(0);
+    } catch (...) {
+        _exit(1);
+    }
+}
+
+// A real lack of memory (not the fault switch) ends in AllocationError, not in a crash.
+TEST(IvraImageMemory, RealOutOfMemoryThrowsAllocationError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address space limits do not mix with the address sanitizer";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(drawUntilOutOfMemory(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 // --- bit order ----------------------------------------------------------------------------
