@@ -31,7 +31,7 @@ std::u16string Wide(const std::string& text)
     return std::u16string(text.begin(), text.end());  // test paths are ASCII
 }
 
-class DefinitionStoreTest : public ::testing::Test {
+class StoreOpenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -93,7 +93,7 @@ protected:
     std::optional<std::string> old_tmpdir_;
 };
 
-TEST_F(DefinitionStoreTest, MissingFileIsReplacedByTheDefaultsWithoutAMessage)
+TEST_F(StoreOpenTest, MissingFileIsReplacedByTheDefaultsWithoutAMessage)
 {
     OpenDefinitionStore(Owner());
 
@@ -110,7 +110,7 @@ TEST_F(DefinitionStoreTest, MissingFileIsReplacedByTheDefaultsWithoutAMessage)
     EXPECT_EQ(SlotValues(720, 21)[7], 2);
 }
 
-TEST_F(DefinitionStoreTest, WorkingFileContents)
+TEST_F(StoreOpenTest, WorkingFileContents)
 {
     const std::string good = DistinctText();
     struct Case {
@@ -155,7 +155,7 @@ TEST_F(DefinitionStoreTest, WorkingFileContents)
     }
 }
 
-TEST_F(DefinitionStoreTest, DefaultsWrittenForAnInvalidFileAreValidAtTheNextOpening)
+TEST_F(StoreOpenTest, DefaultsWrittenForAnInvalidFileAreValidAtTheNextOpening)
 {
     WriteWorkingFile("<zanto></zanto>");
     OpenDefinitionStore(Owner());
@@ -167,7 +167,7 @@ TEST_F(DefinitionStoreTest, DefaultsWrittenForAnInvalidFileAreValidAtTheNextOpen
     EXPECT_EQ(g_definition_store.text_valid, 1);
 }
 
-TEST_F(DefinitionStoreTest, EachOpeningStartsFromTheFileNotFromEarlierSlots)
+TEST_F(StoreOpenTest, EachOpeningStartsFromTheFileNotFromEarlierSlots)
 {
     WriteWorkingFile(DistinctText());
     OpenDefinitionStore(Owner());
@@ -177,7 +177,7 @@ TEST_F(DefinitionStoreTest, EachOpeningStartsFromTheFileNotFromEarlierSlots)
     ExpectSlotsHold(DistinctValues);
 }
 
-TEST_F(DefinitionStoreTest, AFolderThatCannotBeWrittenLeavesTheDefaultsInTheSlots)
+TEST_F(StoreOpenTest, AFolderThatCannotBeWrittenLeavesTheDefaultsInTheSlots)
 {
     // TMPDIR names a folder that does not exist: the file can be neither read nor created.
     setenv("TMPDIR", (folder_ + "/missing").c_str(), 1);
@@ -191,7 +191,7 @@ TEST_F(DefinitionStoreTest, AFolderThatCannotBeWrittenLeavesTheDefaultsInTheSlot
     ExpectSlotsHold(DefaultValues);
 }
 
-TEST_F(DefinitionStoreTest, APathTooLongForItsBufferIsNotUsed)
+TEST_F(StoreOpenTest, APathTooLongForItsBufferIsNotUsed)
 {
     // A folder whose path with the file name does not fit 1024 characters.
     fs::path deep = folder_;
@@ -209,7 +209,7 @@ TEST_F(DefinitionStoreTest, APathTooLongForItsBufferIsNotUsed)
     ExpectSlotsHold(DefaultValues);
 }
 
-TEST_F(DefinitionStoreTest, FileLayer)
+TEST_F(StoreOpenTest, FileLayer)
 {
     const std::u16string path = Wide(WorkingFile().string());
     EXPECT_EQ(FileOpenRead(path.c_str()), INVALID_HANDLE_VALUE);

@@ -17,7 +17,7 @@ const std::string kDefaultLine =
     "<feedoffset>0</feedoffset><vacuum>0</vacuum><rolltension>0</rolltension>"
     "<paperthick>1</paperthick><gap>0</gap><mono>3</mono>";
 
-TEST(DefinitionText, DefaultTextHasTheFileLayoutByteForByte)
+TEST(StoreDefinitionText, DefaultTextHasTheFileLayoutByteForByte)
 {
     const std::string text = DefaultText();
     ASSERT_EQ(text.size(), 10887u);
@@ -41,7 +41,7 @@ TEST(DefinitionText, DefaultTextHasTheFileLayoutByteForByte)
     EXPECT_EQ(CheckDefinitionText(text.c_str()), 1);
 }
 
-TEST(DefinitionText, DefaultLinesComeFromTheDefaultsRecordOfEachPaper)
+TEST(StoreDefinitionText, DefaultLinesComeFromTheDefaultsRecordOfEachPaper)
 {
     // Paper 8 (list C position 1) at 720 dpi is record 27; papers 19 and 21 are records 46/66
     // and 48/68. Paper thickness is column 7.
@@ -68,7 +68,7 @@ TEST(DefinitionText, DefaultLinesComeFromTheDefaultsRecordOfEachPaper)
     }
 }
 
-TEST(DefinitionText, ValidationCases)
+TEST(StoreDefinitionText, ValidationCases)
 {
     const std::string good = DistinctText();
     const std::string without_root_close = good.substr(0, good.rfind("</zanto>"));
@@ -107,7 +107,7 @@ TEST(DefinitionText, ValidationCases)
     EXPECT_EQ(CheckDefinitionText(nullptr), 0);
 }
 
-TEST(DefinitionText, EveryMissingValueTagMakesTheTextInvalid)
+TEST(StoreDefinitionText, EveryMissingValueTagMakesTheTextInvalid)
 {
     const std::string good = DistinctText();
     for (const char* tag : {"gamma", "bothway", "inkdensity", "delaytime", "feedoffset", "vacuum",
@@ -119,7 +119,7 @@ TEST(DefinitionText, EveryMissingValueTagMakesTheTextInvalid)
     }
 }
 
-TEST(DefinitionText, LayoutVariantsReadTheSameValues)
+TEST(StoreDefinitionText, LayoutVariantsReadTheSameValues)
 {
     const std::string good = DistinctText();
     // Value tags in reverse order inside every paper.
@@ -153,7 +153,7 @@ TEST(DefinitionText, LayoutVariantsReadTheSameValues)
     }
 }
 
-TEST(DefinitionText, ValueForms)
+TEST(StoreDefinitionText, ValueForms)
 {
     struct Case {
         const char* text;
@@ -176,7 +176,7 @@ TEST(DefinitionText, ValueForms)
     }
 }
 
-TEST(DefinitionText, ParseStopsAtTheFirstMissingTag)
+TEST(StoreDefinitionText, ParseStopsAtTheFirstMissingTag)
 {
     // vacuum is missing: the five outputs before it are written, it and the later ones are not.
     const char* block = "<gamma>1</gamma><bothway>0</bothway><inkdensity>-5</inkdensity><delaytime>9</delaytime>"
@@ -191,7 +191,7 @@ TEST(DefinitionText, ParseStopsAtTheFirstMissingTag)
     EXPECT_EQ(result, 0);
 }
 
-TEST(DefinitionText, FormatWritesPlainDecimalAndReadsBack)
+TEST(StoreDefinitionText, FormatWritesPlainDecimalAndReadsBack)
 {
     const Values v = {INT_MIN, INT_MAX, -50, 0, -70, 4, 3, 15, 4, -1};
     const std::string line = ValueLine(v);
@@ -202,7 +202,7 @@ TEST(DefinitionText, FormatWritesPlainDecimalAndReadsBack)
     EXPECT_EQ(ParseValues(line.c_str()), v);
 }
 
-TEST(TagSearch, Spans)
+TEST(StoreTagSearch, Spans)
 {
     struct Case {
         const char* text;
@@ -239,7 +239,7 @@ TEST(TagSearch, Spans)
     }
 }
 
-TEST(TagSearch, ContentIsCopiedOnlyWhenItFits)
+TEST(StoreTagSearch, ContentIsCopiedOnlyWhenItFits)
 {
     int begin = 0;
     int end = 0;

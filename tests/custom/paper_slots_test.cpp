@@ -16,7 +16,7 @@ char* SlotOfPaper(int dpi, int paper_number)
     return g_definition_store.slots[(dpi == 720 ? kPaperCount : 0) + paper_number - 1];
 }
 
-TEST(PaperNumbers, FollowListCartridgeAndOutput)
+TEST(StorePaperNumbers, FollowListCartridgeAndOutput)
 {
     struct Case {
         int photo_black;
@@ -41,7 +41,7 @@ TEST(PaperNumbers, FollowListCartridgeAndOutput)
     EXPECT_EQ(GetPaperOfNumber(23).position, -1);
 }
 
-TEST(PaperRecords, Numbers)
+TEST(StorePaperRecords, Numbers)
 {
     struct Case {
         int position;
@@ -59,7 +59,7 @@ TEST(PaperRecords, Numbers)
     }
 }
 
-TEST(PaperSlots, ExistOnlyForListedPapersAt360And720)
+TEST(StorePaperSlots, ExistOnlyForListedPapersAt360And720)
 {
     struct Case {
         float x_resolution;
@@ -80,7 +80,7 @@ TEST(PaperSlots, ExistOnlyForListedPapersAt360And720)
     }
 }
 
-TEST(PaperSlots, SplitFillsEverySlotFromItsOwnBlock)
+TEST(StorePaperSlots, SplitFillsEverySlotFromItsOwnBlock)
 {
     SplitDefinitionText(DistinctText().c_str());
     for (int dpi : {360, 720}) {
@@ -92,7 +92,7 @@ TEST(PaperSlots, SplitFillsEverySlotFromItsOwnBlock)
     EXPECT_EQ(std::string(SlotOfPaper(360, 1)), "\n      " + ValueLine(DistinctValues(360, 1)) + "\n    ");
 }
 
-TEST(PaperSlots, FirstOfTwoBlocksOfAPaperCounts)
+TEST(StorePaperSlots, FirstOfTwoBlocksOfAPaperCounts)
 {
     const std::string good = DistinctText();
     const std::string extra = "<paper03>" + ValueLine(DistinctValues(720, 20)) + "</paper03>\n";
@@ -110,7 +110,7 @@ TEST(PaperSlots, FirstOfTwoBlocksOfAPaperCounts)
     EXPECT_EQ(CheckDefinitionText(broken.c_str()), 0);
 }
 
-TEST(PaperSlots, StoreThenLoadRoundTripsAndTouchesOneSlot)
+TEST(StorePaperSlots, StoreThenLoadRoundTripsAndTouchesOneSlot)
 {
     SplitDefinitionText(DistinctText().c_str());
     StorePaperValues(2, 720.0f, 1, 0, 1, -50, 50, -70, 4, 3, 15, 4, 2, 0);  // paper 21 at 720
@@ -129,7 +129,7 @@ TEST(PaperSlots, StoreThenLoadRoundTripsAndTouchesOneSlot)
     }
 }
 
-TEST(PaperSlots, CombinationsWithoutASlotDoNothing)
+TEST(StorePaperSlots, CombinationsWithoutASlotDoNothing)
 {
     SplitDefinitionText(DistinctText().c_str());
     const std::string before(reinterpret_cast<const char*>(g_definition_store.slots), sizeof g_definition_store.slots);
@@ -159,7 +159,7 @@ std::string PadContent(std::string text, const std::string& open, const std::str
     return text;
 }
 
-TEST(PieceLimits, PiecesOverTheirBufferAreRefused)
+TEST(StorePieceLimits, PiecesOverTheirBufferAreRefused)
 {
     const std::string good = DistinctText();
     struct Case {
@@ -186,7 +186,7 @@ TEST(PieceLimits, PiecesOverTheirBufferAreRefused)
     }
 }
 
-TEST(PieceLimits, SplittingAnUncheckedTextNeverOverrunsASlot)
+TEST(StorePieceLimits, SplittingAnUncheckedTextNeverOverrunsASlot)
 {
     SplitDefinitionText(DistinctText().c_str());
     // Paper 4 at 360 dpi: a block content of exactly a slot (8192 bytes) does not fit with its
@@ -214,7 +214,7 @@ TEST(PieceLimits, SplittingAnUncheckedTextNeverOverrunsASlot)
     EXPECT_EQ(GetPaperBlock(nullptr, "paper01", "dpi360", small), -1);
 }
 
-TEST(PieceLimits, CheckPaperBlockUsesThePaperNumber)
+TEST(StorePieceLimits, CheckPaperBlockUsesThePaperNumber)
 {
     const std::string good = DistinctText();
     const std::size_t begin = good.find("<dpi720>") + 8;
