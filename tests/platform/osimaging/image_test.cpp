@@ -371,6 +371,15 @@ TEST(IvraImageMemory, TilesAreAllocatedOnlyWhereWritten) {
     EXPECT_EQ(image->allocatedBytes() - 63 * image->tileBytes() < 64 * 1024u, true) << "tile table";
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define IVRA_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define IVRA_TEST_ASAN 1
+#endif
+#endif
+
+#if !defined(IVRA_TEST_ASAN)
 // In a child process: limits the address space to a little more than is in use, then draws
 // one pixel per tile of a 40 GB image. Exit code 0: the library threw AllocationError.
 [[noreturn]] void drawUntilOutOfMemory() {
@@ -399,10 +408,11 @@ TEST(IvraImageMemory, TilesAreAllocatedOnlyWhereWritten) {
         _exit(1);
     }
 }
+#endif
 
 // A real lack of memory (not the fault switch) ends in AllocationError, not in a crash.
 TEST(IvraImageMemory, RealOutOfMemoryThrowsAllocationError) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(IVRA_TEST_ASAN)
     GTEST_SKIP() << "address space limits do not mix with the address sanitizer";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
