@@ -1,0 +1,87 @@
+// One print job of the module: its records, its PWG Raster stream and the printer data that
+// waits for delivery through the driver's callback.
+#pragma once
+
+#include <cups/raster.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/print_records.h"
+#include "record_check.h"
+
+namespace pnk {
+
+enum class JobState {
+  Ready,      // after InitJob (or ResetJob): a page may start
+  PageOpen,   // after InitPage: bands are taken
+  PageEnded,  // after TerminatePage: only DestroyJob (or ResetJob) is left
+};
+
+class Job {
+ public:
+  // Opens the job's raster stream; the stream's sync word is the first data to deliver.
+  // Throws std::bad_alloc when libcups cannot open the stream.
+  Job(std::int32_t handle, const JobSetupRecord& setup, const QualityRecord& quality,
+      OutputWriteCallbackProc callback);
+  ~Job();
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+
+  std::int32_t handle() const { return handle_; }
+  JobState state() const { return state_; }
+
+  // Writes the page header for the colour record; answers a refusal when libcups will not.
+  CheckResult start_page(const ColorRecord& color);
+  // Checks one band and writes its rows (those that fall inside the page).
+  CheckResult write_band(const BandRect* source, const BandBitmap* bitmap, std::int32_t zero,
+                         const BandRect* destination, const BandReserved* reserved);
+  // Pads the page to its height with blank rows and ends it.
+  CheckResult end_page();
+  // Ends a page early (ResetJob): padded like end_page, then the job is ready for a new page.
+  CheckResult reset_page();
+
+  // Hands the printer data produced so far to the driver's callback in pieces of at most
+  // `piece` bytes; a callback answer other than 1 is a spooler error.
+  CheckResult deliver(std::int32_t piece);
+  void discard_pending() { pending_.clear(); }
+
+  // Statistics of the current call, for the dump.
+  std::int64_t delivered_bytes() const { return delivered_bytes_; }
+  std::int32_t delivered_pieces() const { return delivered_pieces_; }
+  void reset_call_statistics();
+
+  std::int32_t rows_written() const { return rows_written_; }
+  std::int32_t rows_clipped() const { return rows_clipped_; }
+  const cups_page_header2_t& header() const { return header_; }
+
+ private:
+  static ssize_t collect(void* context, unsigned char* data, size_t length);
+  void fill_header(const ColorRecord& color);
+  void convert_row(const std::uint8_t* pixels, std::int32_t width);
+  CheckResult write_row();
+  CheckResult pad_page();
+
+  std::int32_t handle_;
+  JobSetupRecord setup_;
+  QualityRecord quality_;
+  OutputWriteCallbackProc callback_;
+  JobState state_ = JobState::Ready;
+  cups_raster_t* raster_ = nullptr;
+  std::vector<std::uint8_t> pending_;
+
+  // The open page.
+  cups_page_header2_t header_{};
+  PageColor color_ = PageColor::Rgb;
+  std::vector<std::uint8_t> row_;
+  std::int32_t rows_written_ = 0;
+  std::int32_t rows_clipped_ = 0;
+  BandExpectation band_{0, -1};
+
+  std::int64_t delivered_bytes_ = 0;
+  std::int32_t delivered_pieces_ = 0;
+};
+
+}  // namespace pnk
