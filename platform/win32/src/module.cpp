@@ -1,10 +1,12 @@
 // Modules: dlopen with DLL start-up (entry point at process attach and detach), lookups by
 // handle, name and exported name.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +44,12 @@ std::vector<LoadedModule>& loaded_modules() {
   return modules;
 }
 
+// Modules whose entry point is running (a DllMain may load further modules by bare name).
+std::vector<HMODULE>& attaching_modules() {
+  static std::vector<HMODULE> modules;
+  return modules;
+}
+
 LoadedModule* find_loaded(HMODULE base) {
   for (auto& m : loaded_modules()) {
     if (m.base == base) {
@@ -74,6 +82,29 @@ std::string file_name_of(const std::string& path) {
 bool is_regular_file(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The file of that name in the folder, with an exact match first and then, as on Windows,
+// one whose name differs only in case; "" when there is none.
+std::string find_in_folder(const std::string& folder, const std::string& name) {
+  const std::string exact = folder + "/" + name;
+  if (is_regular_file(exact)) {
+    return exact;
+  }
+  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+  if (dir == nullptr) {
+    return {};
+  }
+  std::string found;
+  while (dirent* entry = readdir(dir)) {
+    if (strcasecmp(entry->d_name, name.c_str()) == 0 &&
+        is_regular_file(folder + "/" + entry->d_name)) {
+      found = folder + "/" + entry->d_name;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
 }
 
 struct Search {
@@ -156,6 +187,11 @@ std::vector<std::string> search_folders(const void* caller) {
   if (auto caller_module = kvwin::detail::find_module(base_of_address(caller))) {
     add(directory_of(caller_module->path));
   }
+  for (auto it = attaching_modules().rbegin(); it != attaching_modules().rend(); ++it) {
+    if (auto attaching = kvwin::detail::find_module(*it)) {
+      add(directory_of(attaching->path));
+    }
+  }
   add(directory_of(program_path()));
   if (auto self = kvwin::detail::find_module(base_of_address(reinterpret_cast<const void*>(&search_folders)))) {
     add(directory_of(self->path));
@@ -174,9 +210,12 @@ std::vector<std::string> search_folders(const void* caller) {
 
 // The file a LoadLibraryW name refers to, or "" when there is none.
 std::string resolve_module_path(const std::u16string& name, const void* caller) {
+  std::lock_guard<std::recursive_mutex> guard(loader_lock());
   std::string path = kvwin::to_posix_path(name);
-  if (path.find('/') != std::string::npos) {
-    return is_regular_file(path) ? canonical(path) : std::string();
+  const auto slash = path.rfind('/');
+  if (slash != std::string::npos) {
+    const std::string found = find_in_folder(path.substr(0, slash), path.substr(slash + 1));
+    return found.empty() ? std::string() : canonical(found);
   }
   if (!path.empty() && path.back() == '.') {
     path.pop_back();
@@ -187,9 +226,9 @@ std::string resolve_module_path(const std::u16string& name, const void* caller) 
     return {};
   }
   for (const auto& folder : search_folders(caller)) {
-    const std::string candidate = folder + "/" + path;
-    if (is_regular_file(candidate)) {
-      return canonical(candidate);
+    const std::string found = find_in_folder(folder, path);
+    if (!found.empty()) {
+      return canonical(found);
     }
   }
   return {};
@@ -264,7 +303,13 @@ HMODULE load_library(LPCWSTR name, const void* caller) {
   module.references = 1;
   module.entry = entry_point(base, map->l_addr);
   loaded_modules().push_back(module);
-  if (module.entry != nullptr && module.entry(base, DLL_PROCESS_ATTACH, nullptr) == FALSE) {
+  bool attached = true;
+  if (module.entry != nullptr) {
+    attaching_modules().push_back(base);
+    attached = module.entry(base, DLL_PROCESS_ATTACH, nullptr) != FALSE;
+    attaching_modules().pop_back();
+  }
+  if (!attached) {
     // A refused attach is followed by detach, then the module goes away.
     module.entry(base, DLL_PROCESS_DETACH, nullptr);
     auto& modules = loaded_modules();
