@@ -15,6 +15,26 @@ constexpr WCHAR kErrorCaption[] = u"Custom Properties Error";
 constexpr WCHAR kInvalidFileMessage[] =
     u"The contents of the definition file are incorrect.\nDefaults will be used.";
 
+// Closes a file of the file layer when it goes out of scope.
+class ScopedFile {
+public:
+    explicit ScopedFile(HANDLE file) : file_(file) {}
+    ~ScopedFile()
+    {
+        if (is_open()) {
+            FileClose(file_);
+        }
+    }
+    ScopedFile(const ScopedFile&) = delete;
+    ScopedFile& operator=(const ScopedFile&) = delete;
+
+    bool is_open() const { return file_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return file_; }
+
+private:
+    HANDLE file_;
+};
+
 // Sets the temporary folder and the working file path. Both stay empty when the folder is not
 // known or the path would not fit; the store then works with the defaults and no file.
 void SetWorkingFilePath(DefinitionStore& store)
@@ -45,31 +65,28 @@ bool ReadWorkingFile(DefinitionStore& store)
     if (store.working_file_path[0] == u'\0') {
         return false;
     }
-    HANDLE file = FileOpenRead(store.working_file_path);
-    if (file == INVALID_HANDLE_VALUE) {
+    const ScopedFile file(FileOpenRead(store.working_file_path));
+    if (!file.is_open()) {
         return false;
     }
-    const DWORD size = FileGetSize(file);
+    const DWORD size = FileGetSize(file.get());
     if (size < kDefinitionTextSize) {
-        const DWORD read = FileReadAll(file, store.text, size);
+        const DWORD read = FileReadAll(file.get(), store.text, size);
         store.text[read] = '\0';
     }
-    FileClose(file);
     return true;
 }
 
 void WriteDefaultFile(DefinitionStore& store)
 {
-    HANDLE file = INVALID_HANDLE_VALUE;
-    if (store.working_file_path[0] != u'\0') {
-        file = FileCreateWrite(store.working_file_path);
-    }
+    const ScopedFile file(store.working_file_path[0] != u'\0' ? FileCreateWrite(store.working_file_path)
+                                                              : INVALID_HANDLE_VALUE);
     const std::size_t length = BuildDefaultDefinitionText(store.text);
-    if (file == INVALID_HANDLE_VALUE) {
-        return;
+    // A failed creation or a short write is not reported: the slots are filled from the text
+    // buffer either way, and the next opening finds the file missing or invalid again.
+    if (file.is_open()) {
+        FileWriteAll(file.get(), store.text, static_cast<DWORD>(length));
     }
-    FileWriteAll(file, store.text, static_cast<DWORD>(length));
-    FileClose(file);
 }
 
 }  // namespace

@@ -41,6 +41,25 @@ TEST(StoreDefinitionText, DefaultTextHasTheFileLayoutByteForByte)
     EXPECT_EQ(CheckDefinitionText(text.c_str()), 1);
 }
 
+TEST(StoreDefinitionText, BuildingNeverOverrunsItsBuffer)
+{
+    // A source that fills its whole line buffer: the line is cut at its last byte, and the
+    // 44 long lines do not fit the text buffer, which then holds an empty text.
+    std::vector<char> out(kDefinitionTextSize, '#');
+    const std::size_t length = BuildDefinitionText(out, [](int, int, std::span<char, kPaperLineSize> line) {
+        std::memset(line.data(), 'x', line.size());
+    });
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(out[0], '\0');
+
+    std::vector<char> small(DefaultText().size(), '#');  // one byte short of the NUL
+    EXPECT_EQ(BuildDefaultDefinitionText(small), 0u);
+    small.push_back('#');
+    EXPECT_EQ(BuildDefaultDefinitionText(small), 10887u);
+    EXPECT_EQ(std::string(small.data()), DefaultText());
+    EXPECT_EQ(BuildDefaultDefinitionText(std::span<char>()), 0u);
+}
+
 TEST(StoreDefinitionText, DefaultLinesComeFromTheDefaultsRecordOfEachPaper)
 {
     // Paper 8 (list C position 1) at 720 dpi is record 27; papers 19 and 21 are records 46/66
