@@ -141,6 +141,38 @@ TEST(PmLoad, FolderAndEmptyNameAreOpenErrors)
     EXPECT_EQ(folder_failure.message_id, PM_MSG_FILE_OPEN);
     EXPECT_NE(folder_failure.detail.find("not a regular file"), std::string::npos) << folder_failure.detail;
     EXPECT_EQ(pmtest::load_failure(pm, u"", 5, u"\\").message_id, PM_MSG_FILE_OPEN);
+    int null_name_id = 0;
+    try {
+        pm.load(nullptr, 5, u"\\");
+    } catch (KT_Exception* error) {
+        null_name_id = error->get_message_id();
+        delete error;
+    }
+    EXPECT_EQ(null_name_id, PM_MSG_FILE_OPEN);
+}
+
+TEST(PmLoad, FifoIsRefusedWithoutWaitingForAWriter)
+{
+    ScratchFolder folder;
+    const std::string fifo = folder.path() + "/pipe.DRC";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    PM_Object pm;
+    const LoadFailure failure = pmtest::load_failure(pm, wide(fifo), 5, u"\\");
+    EXPECT_EQ(failure.message_id, PM_MSG_FILE_OPEN);
+    EXPECT_NE(failure.detail.find("not a regular file"), std::string::npos) << failure.detail;
+}
+
+TEST(PmLoad, ReadErrorIsAnOpenError)
+{
+    // A regular file whose read fails: the process's own memory file answers EIO at offset 0.
+    struct stat info {};
+    if (::stat("/proc/self/mem", &info) != 0 || !S_ISREG(info.st_mode)) {
+        GTEST_SKIP() << "no /proc/self/mem";
+    }
+    PM_Object pm;
+    const LoadFailure failure = pmtest::load_failure(pm, u"/proc/self/mem", 5, u"\\");
+    EXPECT_EQ(failure.message_id, PM_MSG_FILE_OPEN);
+    EXPECT_NE(failure.detail.find("cannot read the file"), std::string::npos) << failure.detail;
 }
 
 TEST(PmLoad, UnreadableFileIsAnOpenError)
