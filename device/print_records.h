@@ -270,6 +270,13 @@ using DestroyJobProc = std::int32_t(PRINT_MODULE_CALL*)(std::int32_t job);
 using ResetJobProc = std::int32_t(PRINT_MODULE_CALL*)(std::int32_t job);
 using TerminatePageExProc = std::int32_t(PRINT_MODULE_CALL*)(std::int32_t job);
 
+// The entry point type of an address that GetProcAddress answered (a FARPROC or a void*).
+// Goes through void (*)(), the generic function pointer type, so no cast warning fires.
+template <class Proc, class Address>
+Proc print_module_entry(Address address) {
+  return reinterpret_cast<Proc>(reinterpret_cast<void (*)()>(address));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Layout checks
 // ---------------------------------------------------------------------------------------------
