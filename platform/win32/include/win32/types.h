@@ -65,7 +65,8 @@ struct HRSRC__;
 using HRSRC = HRSRC__*;
 using HANDLE = void*;
 using HGLOBAL = HANDLE;
-using FARPROC = INT_PTR (*)();
+// void(*)() so that casting to the real entry type is the one cast compilers accept silently.
+using FARPROC = void (*)();
 
 #ifndef TRUE
 #define TRUE 1
