@@ -109,4 +109,30 @@ bool add_named_copy(KT_Object_List<T>& list, const T* object) noexcept
     }
 }
 
+// Replaces `held` by a deep copy of `part` (null: no part). Throws KT_Error 100 with the
+// given location and detail when the copy cannot be made; `held` is unchanged then.
+template <class T>
+void replace_part(KT_Smart_Pointer<T>& held, const T* part, const WCHAR* location, const WCHAR* detail)
+{
+    KT_Smart_Pointer<T> copy;
+    if (part) {
+        T* made = part->clone();
+        if (!made)
+            throw_no_memory(location, detail);
+        copy = made;
+    }
+    held = copy;
+}
+
+// A new T on the host heap held by a counted reference. Throws std::bad_alloc when the
+// allocator answers null.
+template <class T, class... Args>
+KT_Smart_Pointer<T> make_held(Args&&... args)
+{
+    T* made = new T(static_cast<Args&&>(args)...);
+    if (!made)
+        throw std::bad_alloc();
+    return KT_Smart_Pointer<T>(made);
+}
+
 } // namespace plotcfg_detail
