@@ -39,6 +39,22 @@ void DriverModule::free() {
   }
 }
 
+// What the loader's error code means for a person.
+const char* load_error_text(DWORD error) {
+  switch (error) {
+    case ERROR_MOD_NOT_FOUND:
+      return "the module, or a module it needs, was not found";
+    case ERROR_DLL_INIT_FAILED:
+      return "its start-up failed";
+    case ERROR_BAD_EXE_FORMAT:
+      return "it is not a loadable module";
+    case ERROR_ACCESS_DENIED:
+      return "access denied";
+    default:
+      return "load failure";
+  }
+}
+
 std::vector<std::u16string> loaded_module_paths() {
   std::vector<HMODULE> modules(64);
   DWORD needed = 0;

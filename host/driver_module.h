@@ -41,6 +41,9 @@ private:
   DWORD error_ = 0;
 };
 
+// What a loader error code (DriverModule::error) means, for a message to a person.
+const char* load_error_text(DWORD error);
+
 // Full paths of the modules the process has loaded through LoadLibraryW, in load order.
 std::vector<std::u16string> loaded_module_paths();
 

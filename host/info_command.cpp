@@ -38,8 +38,9 @@ int run_info(const HostOptions& options, const std::vector<std::string>& args) {
   DriverModule driver;
   if (!driver.load(path)) {
     // The driver has already told the user why, when its start-up refused.
-    std::fprintf(stderr, "kavel: the driver %s could not be loaded (error %u)\n",
-                 kvwin::to_utf8(path).c_str(), static_cast<unsigned>(driver.error()));
+    std::fprintf(stderr, "kavel: the driver %s could not be loaded: %s (error %u)\n",
+                 kvwin::to_utf8(path).c_str(), load_error_text(driver.error()),
+                 static_cast<unsigned>(driver.error()));
     return 1;
   }
 

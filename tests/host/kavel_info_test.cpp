@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kNotFoundText = "DLL not found: ZANTO_MR36X58X_en15_32_12Res.dll";
 
-struct Run {
+struct RunResult {
   int exit_code = -1;
   std::string out;
   std::string err;
@@ -57,14 +57,14 @@ private:
   fs::path path_;
 };
 
-Run run(const fs::path& program, const std::string& args, const fs::path& scratch) {
+RunResult run_kavel(const fs::path& program, const std::string& args, const fs::path& scratch) {
   fs::path out = scratch / "stdout.txt";
   fs::path err = scratch / "stderr.txt";
   // Runs in the scratch folder, so that relative arguments are taken from there.
   std::string command = "cd '" + scratch.string() + "' && env -u KAVEL_LANGUAGE '" + program.string() + "' " + args + " >'" + out.string() + "' 2>'" +
                         err.string() + "' </dev/null";
   int status = std::system(command.c_str());
-  Run r;
+  RunResult r;
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = read_file(out);
   r.err = read_file(err);
@@ -89,7 +89,7 @@ const std::string kResourceName = fs::path(KV_TEST_RESOURCE).filename().string()
 
 TEST(KavelInfo, PrintsTheLanguageResourceModuleOfTheInstalledDriver) {
   TempDir scratch;
-  Run r = run(KV_TEST_KAVEL, "info", scratch.path());
+  RunResult r = run_kavel(KV_TEST_KAVEL, "info", scratch.path());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("Language resource module: " + std::string(KV_TEST_RESOURCE)), std::string::npos)
       << r.out;
@@ -101,7 +101,7 @@ TEST(KavelInfo, UsesTheModuleBesideTheDriverWhenTheLanguageFolderHasNone) {
   fs::path kavel = copy_tree(scratch.path() / "tree");
   fs::path beside = scratch.path() / "tree" / "lib" / "kdx" / kResourceName;
   fs::copy_file(KV_TEST_RESOURCE, beside);
-  Run r = run(kavel, "info", scratch.path());
+  RunResult r = run_kavel(kavel, "info", scratch.path());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("Language resource module: " + beside.string()), std::string::npos) << r.out;
 }
@@ -109,7 +109,7 @@ TEST(KavelInfo, UsesTheModuleBesideTheDriverWhenTheLanguageFolderHasNone) {
 TEST(KavelInfo, WithoutTheResourceModuleShowsTheMessageOnceAndFails) {
   TempDir scratch;
   fs::path kavel = copy_tree(scratch.path() / "tree");
-  Run r = run(kavel, "info", scratch.path());
+  RunResult r = run_kavel(kavel, "info", scratch.path());
   EXPECT_NE(r.exit_code, 0);
   EXPECT_EQ(count(r.err, kNotFoundText), 1u) << r.err;
   EXPECT_EQ(r.out.find("Language resource module"), std::string::npos) << r.out;
@@ -118,21 +118,23 @@ TEST(KavelInfo, WithoutTheResourceModuleShowsTheMessageOnceAndFails) {
 TEST(KavelInfo, DriverOptionLoadsTheGivenModule) {
   TempDir scratch;
   fs::path kavel = copy_tree(scratch.path() / "tree");
-  fs::path other = scratch.path() / "other";
-  fs::create_directories(other / "en-US");
-  fs::copy_file(KV_TEST_DRIVER, other / fs::path(KV_TEST_DRIVER).filename());
-  fs::copy_file(KV_TEST_RESOURCE, other / "en-US" / kResourceName);
+  // A second installation; its driver has no module beside it, only in its language folder.
+  copy_tree(scratch.path() / "other");
+  fs::path other_kdx = scratch.path() / "other" / "lib" / "kdx";
+  fs::create_directories(other_kdx / "en-US");
+  fs::copy_file(KV_TEST_RESOURCE, other_kdx / "en-US" / kResourceName);
   // A relative path is taken from the current folder.
-  Run r = run(kavel, "info --driver other/" + fs::path(KV_TEST_DRIVER).filename().string(), scratch.path());
+  RunResult r = run_kavel(kavel, "info --driver other/lib/kdx/" + fs::path(KV_TEST_DRIVER).filename().string(),
+                          scratch.path());
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.out.find("Language resource module: " + (other / "en-US" / kResourceName).string()),
+  EXPECT_NE(r.out.find("Language resource module: " + (other_kdx / "en-US" / kResourceName).string()),
             std::string::npos)
       << r.out;
 }
 
 TEST(KavelInfo, MissingDriverFileIsAClearError) {
   TempDir scratch;
-  Run r = run(KV_TEST_KAVEL, "info --driver '" + (scratch.path() / "none.kdx").string() + "'",
+  RunResult r = run_kavel(KV_TEST_KAVEL, "info --driver '" + (scratch.path() / "none.kdx").string() + "'",
               scratch.path());
   EXPECT_NE(r.exit_code, 0);
   EXPECT_NE(r.err.find("none.kdx"), std::string::npos) << r.err;
@@ -141,7 +143,7 @@ TEST(KavelInfo, MissingDriverFileIsAClearError) {
 
 TEST(KavelInfo, UnknownCommandIsAUsageError) {
   TempDir scratch;
-  Run r = run(KV_TEST_KAVEL, "frobnicate", scratch.path());
+  RunResult r = run_kavel(KV_TEST_KAVEL, "frobnicate", scratch.path());
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("unknown command"), std::string::npos) << r.err;
 }

@@ -44,6 +44,8 @@ struct PlacementCase {
   std::optional<std::u16string> language;  // nothing: the default, "en-US"
   std::vector<std::string> placed;         // folders that get a resource module
   std::optional<std::string> used;         // the folder whose module is loaded; nothing: refused
+
+  friend void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const PlacementCase kPlacements[] = {

@@ -21,7 +21,8 @@ const char16_t* plain_module_path() {
 
 template <typename F>
 F proc(HMODULE m, const char* name) {
-  return reinterpret_cast<F>(GetProcAddress(m, name));
+  // Through void(*)() as for any exported function of unknown type.
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(m, name)));
 }
 
 class MfcApp : public ::testing::Test {
@@ -72,6 +73,8 @@ struct RefusalCase {
   const char* name;
   BOOL result;
   bool throws;
+
+  friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MfcRefusal : public MfcApp, public ::testing::WithParamInterface<RefusalCase> {};
@@ -148,8 +151,11 @@ TEST_F(MfcApp, FrameworkMessageBoxFromTheLibraryUsesItsTitleAndStrings) {
 }
 
 struct IconCase {
+  const char* name;
   UINT type;
   UINT shown;
+
+  friend void PrintTo(const IconCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MfcDefaultIcon : public MfcApp, public ::testing::WithParamInterface<IconCase> {};
@@ -165,14 +171,15 @@ TEST_P(MfcDefaultIcon, BoxWithoutIconGetsTheFrameworkDefault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, MfcDefaultIcon,
-    ::testing::Values(IconCase{MB_OK, MB_OK | MB_ICONEXCLAMATION},
-                      IconCase{MB_OKCANCEL, MB_OKCANCEL | MB_ICONEXCLAMATION},
-                      IconCase{MB_YESNO, MB_YESNO | MB_ICONQUESTION},
-                      IconCase{MB_YESNOCANCEL, MB_YESNOCANCEL | MB_ICONQUESTION},
-                      IconCase{MB_RETRYCANCEL, MB_RETRYCANCEL},
-                      IconCase{MB_ABORTRETRYIGNORE, MB_ABORTRETRYIGNORE},
-                      IconCase{MB_OK | MB_ICONSTOP, MB_OK | MB_ICONSTOP},
-                      IconCase{MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2,
-                               MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2}));
+    ::testing::Values(IconCase{"Ok", MB_OK, MB_OK | MB_ICONEXCLAMATION},
+                      IconCase{"OkCancel", MB_OKCANCEL, MB_OKCANCEL | MB_ICONEXCLAMATION},
+                      IconCase{"YesNo", MB_YESNO, MB_YESNO | MB_ICONQUESTION},
+                      IconCase{"YesNoCancel", MB_YESNOCANCEL, MB_YESNOCANCEL | MB_ICONQUESTION},
+                      IconCase{"RetryCancel", MB_RETRYCANCEL, MB_RETRYCANCEL},
+                      IconCase{"AbortRetryIgnore", MB_ABORTRETRYIGNORE, MB_ABORTRETRYIGNORE},
+                      IconCase{"OwnIcon", MB_OK | MB_ICONSTOP, MB_OK | MB_ICONSTOP},
+                      IconCase{"OwnIconAndDefault", MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2,
+                               MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

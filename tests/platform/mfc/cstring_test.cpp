@@ -16,6 +16,8 @@ struct PieceCase {
   const char* name;
   CString (*take)(const CString&);
   const char16_t* expected;
+
+  friend void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const PieceCase kPieces[] = {
