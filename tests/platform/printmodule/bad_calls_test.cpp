@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct SpoiledJob {
   std::function<void(JobRecords&)> spoil;
   const char* reason;  // a piece of the refusal text
 };
+
+void PrintTo(const SpoiledJob& c, std::ostream* os) { *os << c.name; }
 
 class PrintModuleBadInitJob : public ::testing::TestWithParam<SpoiledJob> {
  protected:
@@ -128,6 +131,8 @@ struct SpoiledColor {
   std::function<void(JobRecords&)> spoil;
 };
 
+void PrintTo(const SpoiledColor& c, std::ostream* os) { *os << c.name; }
+
 class PrintModuleBadInitPage : public ::testing::TestWithParam<SpoiledColor> {
  protected:
   void SetUp() override { reset_module(); }
@@ -181,6 +186,8 @@ struct BadBand {
   const char* name;
   std::function<void(BandArgs&)> spoil;
 };
+
+void PrintTo(const BadBand& c, std::ostream* os) { *os << c.name; }
 
 class PrintModuleBadBand : public ::testing::TestWithParam<BadBand> {
  protected:
@@ -241,6 +248,8 @@ struct Sequence {
   const char* name;
   std::vector<Step> steps;
 };
+
+void PrintTo(const Sequence& c, std::ostream* os) { *os << c.name; }
 
 class PrintModuleCallOrder : public ::testing::TestWithParam<Sequence> {
  protected:

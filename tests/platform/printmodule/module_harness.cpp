@@ -226,7 +226,7 @@ void run_job(JobRecords& records, const Page& page) {
   ASSERT_EQ(module().destroy_job(job), 0) << module().last_refusal();
 }
 
-Decoded decode(const std::vector<std::uint8_t>& data) {
+Decoded decode(const std::vector<std::uint8_t>& data, bool keep_rows) {
   Decoded d;
   Reader reader{&data};
   cups_raster_t* raster = cupsRasterOpenIO(read_bytes, &reader, CUPS_RASTER_READ);
@@ -234,19 +234,17 @@ Decoded decode(const std::vector<std::uint8_t>& data) {
   cups_page_header2_t header;
   while (cupsRasterReadHeader2(raster, &header)) {
     std::vector<std::vector<std::uint8_t>> rows;
-    bool complete = true;
-    for (unsigned y = 0; y < header.cupsHeight; ++y) {
-      std::vector<std::uint8_t> row(header.cupsBytesPerLine);
-      if (cupsRasterReadPixels(raster, row.data(), header.cupsBytesPerLine) != header.cupsBytesPerLine) {
-        complete = false;
-        break;
-      }
-      rows.push_back(std::move(row));
+    std::vector<std::uint8_t> row(header.cupsBytesPerLine);
+    unsigned y = 0;
+    for (; y < header.cupsHeight; ++y) {
+      if (cupsRasterReadPixels(raster, row.data(), header.cupsBytesPerLine) != header.cupsBytesPerLine) break;
+      if (keep_rows && d.pages == 0) rows.push_back(row);
     }
-    if (!complete) break;
+    if (y < header.cupsHeight) break;
     if (d.pages++ == 0) {
       d.header = header;
       d.rows = std::move(rows);
+      d.first_page_rows = y;
     }
   }
   cupsRasterClose(raster);

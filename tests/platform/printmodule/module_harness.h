@@ -110,7 +110,9 @@ struct Decoded {
   cups_page_header2_t header{};
   std::vector<std::vector<std::uint8_t>> rows;
   std::size_t pages = 0;
+  std::size_t first_page_rows = 0;  // rows read of the first page
 };
-Decoded decode(const std::vector<std::uint8_t>& data);
+// Decodes every page; keeps the rows of the first page when `keep_rows` is set.
+Decoded decode(const std::vector<std::uint8_t>& data, bool keep_rows = true);
 
 }  // namespace pm_test

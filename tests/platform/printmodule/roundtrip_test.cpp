@@ -249,6 +249,35 @@ TEST_F(PrintModuleJob, AcceptedRecordVariants) {
   }
 }
 
+TEST_F(PrintModuleJob, A4RollPaperAt720DpiAsTheMediaListGivesIt) {
+  // Wide variant row 0 of roll paper at 720 dpi, with the media flag; only the top of the page
+  // is drawn, TerminatePage feeds the rest.
+  JobRecords records(kMatteColor720Paper1, 5784, 8250);
+  records.setup.paper_width = 5952;
+  records.setup.paper_height = 8418;
+  records.setup.margin_2 = 84;
+  records.setup.paper_id = 9;
+  records.setup.page_flags = static_cast<std::int32_t>(0x80000020u);
+  const Page top = random_page(5784, 9, 14);
+  std::int32_t job = 0;
+  ASSERT_EQ(module().init_job(&job, &records.setup, &records.modules), 0) << module().last_refusal();
+  ASSERT_EQ(module().init_page(job, &records.color), 0);
+  ASSERT_EQ(send_page(job, top), 0) << module().last_refusal();
+  ASSERT_EQ(module().terminate_page(job), 0);
+  ASSERT_EQ(module().destroy_job(job), 0);
+
+  const Decoded d = decode(sink().bytes, false);
+  ASSERT_TRUE(d.ok);
+  EXPECT_EQ(d.first_page_rows, 8250u);
+  EXPECT_EQ(d.header.cupsWidth, 5784u);
+  EXPECT_EQ(d.header.cupsBytesPerLine, 5784u * 3);
+  EXPECT_EQ(d.header.PageSize[0], 595u);
+  EXPECT_EQ(d.header.PageSize[1], 842u);
+  EXPECT_STREQ(d.header.MediaType, "media=0x131 paper=9 kind=530");
+  // Blank rows compress to almost nothing.
+  EXPECT_LT(sink().bytes.size(), 9u * 5784 * 3 + 200000);
+}
+
 TEST_F(PrintModuleJob, JobsGetDistinctHandlesAndMayOverlap) {
   JobRecords a(kMatteColor360, 3, 2);
   JobRecords b(kMatteColor360, 3, 2);
