@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "plotcfg/exception.h"
 #include "pm/pm.h"
 #include "pm_test_support.h"
 
@@ -385,6 +386,41 @@ TEST(PmDrcFileFailures, TruncatedCopyOfTheRealFileIsMalformed)
         const pmtest::LoadFailure failure = pmtest::load_failure(pm, wide(file), PM_FILE_TYPE_DRC, u"\\");
         EXPECT_EQ(failure.message_id, PM_MSG_FILE_FORMAT) << cut;
     }
+}
+
+TEST(PmDrcFileFailures, DamagedCopiesLoadOrFailCleanly)
+{
+    // Cuts at many places and single damaged bytes: each copy either loads or throws a load
+    // error; nothing crashes and no host object is left behind.
+    const std::string whole = pmtest::read_file(PM_TEST_DRC_PATH);
+    pmtest::ScratchFolder folder;
+    const long live_before = KT_Host_Allocator::live_allocations();
+    unsigned state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    const char damage[] = {'\0', '"', '{', '}', '[', ']', ',', ':', '\\', '\xff', '9', '-', 'e'};
+    for (int round = 0; round < 400; ++round) {
+        std::string copy = whole;
+        if (round % 2 == 0) {
+            copy.resize(next() % whole.size());
+        } else {
+            copy[next() % copy.size()] = damage[next() % sizeof damage];
+        }
+        const std::string file = folder.write("damaged.DRC", copy);
+        PM_Object pm;
+        try {
+            pm.load(wide(file).c_str(), PM_FILE_TYPE_DRC, u"\\");
+            EXPECT_TRUE(pm.isLoaded());
+        } catch (KT_Exception* error) {
+            // A damaged digit of "file_type" makes a file of another type.
+            const int id = error->get_message_id();
+            EXPECT_TRUE(id == PM_MSG_FILE_FORMAT || id == PM_MSG_FILE_TYPE) << round << ": " << id;
+            delete error;
+        }
+    }
+    EXPECT_EQ(KT_Host_Allocator::live_allocations(), live_before);
 }
 
 TEST(PmDrcFileFailures, DirectoryWithoutChildOrWithAPropertyFirst)
