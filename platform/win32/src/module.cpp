@@ -268,6 +268,21 @@ DWORD dlopen_error() {
   return ERROR_BAD_EXE_FORMAT;
 }
 
+// At process exit the modules still loaded are detached, last loaded first, with a non-null
+// reserved argument as Windows passes it for process termination. The handler is registered
+// after each new module's attach, so it runs before that module's static destructors.
+void detach_remaining_modules() {
+  std::lock_guard<std::recursive_mutex> guard(loader_lock());
+  auto& modules = loaded_modules();
+  while (!modules.empty()) {
+    const LoadedModule module = modules.back();
+    modules.pop_back();
+    if (module.entry != nullptr) {
+      module.entry(module.base, DLL_PROCESS_DETACH, reinterpret_cast<LPVOID>(1));
+    }
+  }
+}
+
 HMODULE load_library(LPCWSTR name, const void* caller) {
   if (name == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -320,6 +335,9 @@ HMODULE load_library(LPCWSTR name, const void* caller) {
     dlclose(dl);
     SetLastError(ERROR_DLL_INIT_FAILED);
     return nullptr;
+  }
+  if (module.entry != nullptr) {
+    std::atexit(detach_remaining_modules);
   }
   return base;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -74,6 +75,18 @@ TEST_F(Win32Modules, ModuleIsReloadedAfterTheLastFree) {
   }
 }
 
+TEST_F(Win32Modules, ModulesStillLoadedAreDetachedAtProcessExit) {
+  const auto path = module_path(kModuleDir, "counting.dll");
+  EXPECT_EXIT(
+      {
+        if (LoadLibraryW(path.c_str()) == nullptr) {
+          std::exit(3);
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "counting: detached at process exit");
+}
+
 TEST_F(Win32Modules, RefusedAttachFailsTheLoadAndDetaches) {
   const auto path = module_path(kModuleDir, "refusing.dll");
   SetLastError(0);
@@ -112,6 +125,9 @@ TEST_F(Win32Modules, GetProcAddressSeesOnlyTheModulesOwnExports) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
   EXPECT_EQ(GetProcAddress(m, "probe_record"), nullptr);  // belongs to a dependency
   EXPECT_EQ(GetProcAddress(m, reinterpret_cast<LPCSTR>(1)), nullptr);  // ordinals
+  // Its version script exports one name; the resources are found all the same.
+  EXPECT_EQ(GetProcAddress(m, "KvResourceDirectory"), nullptr);
+  EXPECT_NE(FindResourceW(m, MAKEINTRESOURCEW(1), RT_VERSION), nullptr);
   EXPECT_TRUE(FreeLibrary(m));
 }
 

@@ -4,7 +4,8 @@
 // (DllMain, linked as the ELF entry) is called with DLL_PROCESS_ATTACH on its first
 // LoadLibraryW and with DLL_PROCESS_DETACH on its last FreeLibrary; a FALSE answer at attach
 // is followed by DLL_PROCESS_DETACH, the module is unloaded and the load fails with
-// ERROR_DLL_INIT_FAILED. A module without an entry point just loads.
+// ERROR_DLL_INIT_FAILED. A module without an entry point just loads. Modules still loaded at
+// process exit are detached (reserved argument non-null), the last loaded first.
 //
 // A name without a path (no \ or /) is searched, in order: beside the module that called
 // LoadLibraryW, beside the running program, in the folder of the platform libraries, and in
