@@ -28,7 +28,9 @@
 //   103 "INTERNAL ERROR - Driver initialization failure" detail "driverPathName" (no meta
 //       capabilities or no driver path) or a description of the DRC entry that is missing or
 //       has the wrong type (e.g. "\media\sizes\X\description")
-// A load that throws may have replaced some parts already; it never leaves a part half made.
+// The whole file is read and checked before the definition is touched, so a DRC file that is
+// missing, broken or lacks an entry leaves the definition as it was; only an allocation
+// failure while the parts are handed over can leave some of them replaced (never half made).
 #pragma once
 
 #include "kavel/object.h"
