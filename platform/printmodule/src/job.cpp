@@ -113,6 +113,7 @@ CheckResult Job::start_page(const ColorRecord& color) {
   row_.assign(header_.cupsBytesPerLine, 0);
   rows_written_ = 0;
   rows_clipped_ = 0;
+  rows_from_bands_ = 0;
   band_ = BandExpectation{0, -1};
   if (!cupsRasterWriteHeader2(raster_, &header_)) return stream_failure("page header");
   state_ = JobState::PageOpen;
@@ -160,6 +161,7 @@ CheckResult Job::write_band(const BandRect* source, const BandBitmap* bitmap, st
     }
     convert_row(bits + static_cast<std::ptrdiff_t>(r) * bitmap->stride, width);
     if (auto refusal = write_row()) return refusal;
+    ++rows_from_bands_;
   }
   band_.width = width;
   band_.next_row = destination->bottom;

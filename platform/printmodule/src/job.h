@@ -53,8 +53,10 @@ class Job {
   std::int32_t delivered_pieces() const { return delivered_pieces_; }
   void reset_call_statistics();
 
-  std::int32_t rows_written() const { return rows_written_; }
+  // Rows of the page: taken from bands, left out below the page, added as blank padding.
+  std::int32_t rows_from_bands() const { return rows_from_bands_; }
   std::int32_t rows_clipped() const { return rows_clipped_; }
+  std::int32_t rows_padded() const { return rows_written_ - rows_from_bands_; }
   const cups_page_header2_t& header() const { return header_; }
 
  private:
@@ -78,6 +80,7 @@ class Job {
   std::vector<std::uint8_t> row_;
   std::int32_t rows_written_ = 0;
   std::int32_t rows_clipped_ = 0;
+  std::int32_t rows_from_bands_ = 0;
   BandExpectation band_{0, -1};
 
   std::int64_t delivered_bytes_ = 0;

@@ -167,7 +167,11 @@ PNK_EXPORT std::int32_t PRINT_MODULE_CALL TerminatePage(std::int32_t job) {
   const std::int32_t answer = call.run(found, [&]() -> CheckResult {
     if (found == nullptr) return bad_handle(job);
     if (found->state() != JobState::PageOpen) return out_of_order("TerminatePage without an open page");
-    return found->end_page();
+    auto refusal = found->end_page();
+    call.event()["rows"] = {{"from_bands", found->rows_from_bands()},
+                            {"clipped", found->rows_clipped()},
+                            {"padded", found->rows_padded()}};
+    return refusal;
   });
   return answer;
 }

@@ -163,6 +163,7 @@ TEST_F(PrintModuleScript, DumpHoldsEveryCallWithItsRecords) {
   EXPECT_EQ(lines[3]["source"], nlohmann::json::array({0, 0, 5, 1}));
   EXPECT_EQ(lines[3]["destination"], nlohmann::json::array({0, 2, 5, 3}));
   EXPECT_EQ(lines[4]["call"], "TerminatePage");
+  EXPECT_EQ(lines[4]["rows"], (nlohmann::json{{"from_bands", 3}, {"clipped", 0}, {"padded", 0}}));
   EXPECT_EQ(lines[5]["call"], "DestroyJob");
   std::int64_t bytes = 0;
   for (const auto& line : lines) {
@@ -173,6 +174,29 @@ TEST_F(PrintModuleScript, DumpHoldsEveryCallWithItsRecords) {
   }
   EXPECT_EQ(bytes, static_cast<std::int64_t>(sink().bytes.size()));
   std::remove(path.c_str());
+}
+
+TEST_F(PrintModuleScript, DumpCountsRowsLeftOutAndPadded) {
+  struct Case {
+    std::int32_t height, sent, from_bands, clipped, padded;
+  };
+  for (const Case& c : {Case{5, 5, 5, 0, 0}, Case{8, 3, 3, 0, 5}, Case{3, 6, 3, 3, 0}}) {
+    SCOPED_TRACE(std::to_string(c.sent) + " rows to a page of " + std::to_string(c.height));
+    const std::string path = ::testing::TempDir() + "pnk204_rows_" + std::to_string(getpid()) + ".jsonl";
+    std::remove(path.c_str());
+    ASSERT_EQ(module().set_dump_path(path.c_str()), 0);
+    JobRecords records(kMatteColor360, 4, c.height);
+    run_job(records, random_page(4, c.sent, 15));
+    module().set_dump_path(nullptr);
+    const auto lines = read_lines(path);
+    ASSERT_GE(lines.size(), 2u);
+    const auto& terminate = lines[lines.size() - 2];
+    ASSERT_EQ(terminate["call"], "TerminatePage");
+    EXPECT_EQ(terminate["rows"]["from_bands"], c.from_bands);
+    EXPECT_EQ(terminate["rows"]["clipped"], c.clipped);
+    EXPECT_EQ(terminate["rows"]["padded"], c.padded);
+    std::remove(path.c_str());
+  }
 }
 
 TEST_F(PrintModuleScript, DumpRecordsRefusedCallsAndTheirReason) {
