@@ -9,6 +9,11 @@
 
 #include "probe.h"
 
+// The documented sizes of the resource structures.
+static_assert(sizeof(VS_FIXEDFILEINFO) == 52);
+static_assert(sizeof(DLGTEMPLATE) == 18);
+static_assert(sizeof(DLGITEMTEMPLATE) == 18);
+
 namespace {
 
 const std::string kModuleDir = KV_TEST_MODULE_DIR;
