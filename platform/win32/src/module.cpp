@@ -139,9 +139,6 @@ int visit_object(dl_phdr_info* info, std::size_t, void* data) {
   } else if (!search->by_name && reinterpret_cast<const void*>(header) != search->wanted_base) {
     return 0;
   }
-  if (is_main && !search->want_main && search->by_name) {
-    // The program matches by name through its own path below.
-  }
   std::string path = is_main ? program_path() : canonical(info->dlpi_name);
   if (search->by_name) {
     const std::string wanted = search->wanted_name;
@@ -184,8 +181,10 @@ std::vector<std::string> search_folders(const void* caller) {
       folders.push_back(folder);
     }
   };
-  if (auto caller_module = kvwin::detail::find_module(base_of_address(caller))) {
-    add(directory_of(caller_module->path));
+  if (HMODULE caller_base = base_of_address(caller)) {
+    if (auto caller_module = kvwin::detail::find_module(caller_base)) {
+      add(directory_of(caller_module->path));
+    }
   }
   for (auto it = attaching_modules().rbegin(); it != attaching_modules().rend(); ++it) {
     if (auto attaching = kvwin::detail::find_module(*it)) {
