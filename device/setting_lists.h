@@ -194,7 +194,81 @@ constexpr CustomKey WithResolutionSuffix(CustomKey key_360, bool use_720)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Item and capability access (find, read and write an item or a custom capability through the
-// plotter definition) and the two shared rules IsColorOutput and ResolutionSuffix belong here.
-// They need the plot-configuration library and are added with the device.
+// Positions read from items
 // ---------------------------------------------------------------------------------------------
+
+// The row at `position` of a list, or row 0 when the position does not name a row before the
+// terminating row. Items are written by the dialogs, which only store listed positions, but a
+// stored configuration may hold anything: a position is never used to read outside its list.
+template <typename Entry>
+constexpr const Entry& ListRow(const Entry* list, LONG position)
+{
+    if (position < 0 || position >= ListRowCount(list)) {
+        return list[0];
+    }
+    return list[position];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Item and capability access through a plotter definition
+//
+// Every host object on the way is held by a counted reference only while the step needs it.
+// A missing configuration, custom part, item or value reads as "missing": the reader applies
+// its own default. None of these functions throws.
+// ---------------------------------------------------------------------------------------------
+
+class KT_Plotter_Definition;
+class KT_String;
+
+// Reads a long item. False (value untouched) when the item is missing or holds no long value.
+bool ReadConfigItem(const KT_Plotter_Definition& definition, CustomKey key, LONG& value);
+// Reads a boolean item: on when the low byte of its value is not zero. False (value
+// untouched) when the item is missing.
+bool ReadConfigItem(const KT_Plotter_Definition& definition, CustomKey key, bool& value);
+// True when the custom capability exists.
+bool HasCustomCapability(const KT_Plotter_Definition& definition, CustomKey key);
+// Copies the text default value of a custom capability. False (text untouched) when the
+// capability is missing, has no default value, or its value is not text.
+bool ReadCapabilityText(const KT_Plotter_Definition& definition, CustomKey key, KT_String& text);
+
+// Writes a long or boolean item: a new value object on the host heap is handed to the item,
+// which keeps its own copy. A missing item, or a value object that cannot be allocated, skips
+// the write; the answer says whether the item now holds the value.
+bool WriteConfigItem(const KT_Plotter_Definition& definition, CustomKey key, LONG value);
+bool WriteConfigItem(const KT_Plotter_Definition& definition, CustomKey key, bool value);
+
+// ---------------------------------------------------------------------------------------------
+// The two rules computed the same way by the device and the dialogs
+// ---------------------------------------------------------------------------------------------
+
+// Colour output for colour depth 4 (true colour) or 256 (palette); every other depth,
+// the grey forms included, is monochrome. Colour output uses paper type lists A and C,
+// monochrome lists B and D.
+constexpr bool IsColorOutput(LONG color_depth)
+{
+    return color_depth == 4 || color_depth == 256;
+}
+// The rule applied to the configured resolution-and-colour settings of a definition; a
+// definition without configured settings counts as monochrome.
+bool IsColorOutput(const KT_Plotter_Definition& definition);
+
+// Which set of per-resolution items applies: the _360 items at exactly 360 dpi, the _720
+// items at every other resolution. The device passes its own resolution (100 for media not
+// measured in millimetres), the dialogs the configured x resolution.
+enum class ResolutionSet { Dpi360, Dpi720 };
+
+constexpr ResolutionSet ResolutionSuffix(double resolution)
+{
+    return resolution == 360.0 ? ResolutionSet::Dpi360 : ResolutionSet::Dpi720;
+}
+
+constexpr const WCHAR* ResolutionSuffixText(ResolutionSet set)
+{
+    return set == ResolutionSet::Dpi360 ? u"_360" : u"_720";
+}
+
+// The item of a per-resolution setting for a resolution set (key_360 is the _360 name).
+constexpr CustomKey WithResolutionSuffix(CustomKey key_360, ResolutionSet set)
+{
+    return WithResolutionSuffix(key_360, set == ResolutionSet::Dpi720);
+}
