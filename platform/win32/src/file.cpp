@@ -130,6 +130,14 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWO
       existed = fd >= 0;
       if (fd < 0 && errno == ENOENT) {
         fd = open_retry(path.c_str(), flags | O_CREAT | O_EXCL);
+        if (fd < 0 && errno == EEXIST) {
+          // Created by someone else meanwhile, or a dangling link that must not be followed.
+          fd = open_retry(path.c_str(), flags);
+          existed = fd >= 0;
+          if (fd < 0 && errno == ENOENT) {
+            errno = ELOOP;
+          }
+        }
       }
       break;
     case TRUNCATE_EXISTING:
@@ -466,7 +474,9 @@ namespace {
 // of this user that nobody else can write to.
 std::string private_temp_folder() {
   const std::string folder = "/tmp/kavel-" + std::to_string(geteuid());
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+  if (mkdir(folder.c_str(), 0700) == 0) {
+    chmod(folder.c_str(), 0700);  // whatever the umask took away
+  } else if (errno != EEXIST) {
     return {};
   }
   struct stat st {};

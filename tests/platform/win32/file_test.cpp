@@ -110,8 +110,11 @@ TEST_F(Win32Files, CreatingOrTruncatingNeverFollowsALinkAtTheLastComponent) {
   for (DWORD disposition : {static_cast<DWORD>(CREATE_ALWAYS), static_cast<DWORD>(OPEN_ALWAYS),
                             static_cast<DWORD>(CREATE_NEW)}) {
     SCOPED_TRACE(disposition);
+    SetLastError(0);
     EXPECT_EQ(CreateFileW(wide("dangling").c_str(), GENERIC_WRITE, 0, nullptr, disposition, 0, nullptr),
               INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(disposition == CREATE_NEW ? ERROR_FILE_EXISTS
+                                                                             : ERROR_ACCESS_DENIED));
     EXPECT_FALSE(read("nowhere").has_value());
   }
   // Opening an existing file through a link for reading is still allowed.
