@@ -7,7 +7,8 @@
 // the natural 64-bit layout is checked instead, so the driver and the stand-in module (built
 // from this same header) always agree.
 //
-// Fields that the driver never writes are named unused_<offset>; it zeroes them.
+// Fields that carry no value are named unused_<offset>; senders zero them and the module
+// ignores them.
 // Header-only: include it as "device/print_records.h".
 #pragma once
 
