@@ -77,7 +77,9 @@ class EntryCall {
   std::int32_t finish(std::int32_t answer, const std::string& reason, Job* job, bool deliver) {
     Job* source = delivered_by_ != nullptr ? delivered_by_ : job;
     if (source != nullptr) {
-      if (deliver) {
+      if (deliver && script().silent()) {
+        source->discard_pending();
+      } else if (deliver) {
         if (auto failure = source->deliver(script().piece_size())) {
           answer = failure->code;
           event_["reason"] = failure->reason;
@@ -227,6 +229,8 @@ PNK_EXPORT std::int32_t PnkScript_FailCall(const char* entry, std::int32_t nth, 
 
 PNK_EXPORT std::int32_t PnkScript_SetPieceSize(std::int32_t bytes) { return script().set_piece_size(bytes) ? 0 : -1; }
 
+PNK_EXPORT void PnkScript_SetSilent(std::int32_t silent) { script().set_silent(silent != 0); }
+
 PNK_EXPORT std::int32_t PnkScript_SetDumpPath(const char* path) {
   script().set_dump_path(path != nullptr ? path : "");
   return 0;
@@ -241,6 +245,7 @@ PNK_EXPORT const char* PnkScript_LastRefusal() { return script().last_refusal().
 static_assert(std::is_same_v<decltype(&PnkScript_Reset), PnkScriptResetProc>);
 static_assert(std::is_same_v<decltype(&PnkScript_FailCall), PnkScriptFailCallProc>);
 static_assert(std::is_same_v<decltype(&PnkScript_SetPieceSize), PnkScriptSetPieceSizeProc>);
+static_assert(std::is_same_v<decltype(&PnkScript_SetSilent), PnkScriptSetSilentProc>);
 static_assert(std::is_same_v<decltype(&PnkScript_SetDumpPath), PnkScriptSetDumpPathProc>);
 static_assert(std::is_same_v<decltype(&PnkScript_CallCount), PnkScriptCallCountProc>);
 static_assert(std::is_same_v<decltype(&PnkScript_LastRefusal), PnkScriptLastRefusalProc>);

@@ -48,6 +48,7 @@ void Script::reset() {
   piece_size_ = kPnkDefaultPieceSize;
   dump_path_.clear();
   log_ = false;
+  silent_ = false;
   last_refusal_.clear();
   apply_environment();
 }
@@ -76,6 +77,7 @@ void Script::apply_environment() {
   }
   if (const char* dump = std::getenv(kPnkDumpEnv)) dump_path_ = dump;
   if (const char* log = std::getenv(kPnkLogEnv)) log_ = *log != '\0';
+  if (const char* silent = std::getenv(kPnkSilentEnv)) silent_ = *silent != '\0';
 }
 
 bool Script::fail_call(const std::string& entry, std::int32_t nth, std::int32_t code) {

@@ -20,6 +20,8 @@ class Script {
   bool fail_call(const std::string& entry, std::int32_t nth, std::int32_t code);
   bool set_piece_size(std::int32_t bytes);
   void set_dump_path(std::string path) { dump_path_ = std::move(path); }
+  void set_silent(bool silent) { silent_ = silent; }
+  bool silent() const { return silent_; }
 
   // Counts a call of `entry` and answers the scripted code for it, if any.
   std::optional<std::int32_t> count_call(const std::string& entry);
@@ -47,6 +49,7 @@ class Script {
   std::int32_t piece_size_ = 0;
   std::string dump_path_;
   bool log_ = false;
+  bool silent_ = false;
   std::string last_refusal_;
 };
 

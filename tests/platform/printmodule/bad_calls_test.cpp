@@ -28,7 +28,7 @@ std::string param_name(const Info& info) {
 }
 
 void reset_module() {
-  for (const char* name : {kPnkFailEnv, kPnkPieceEnv, kPnkDumpEnv, kPnkLogEnv}) unsetenv(name);
+  for (const char* name : {kPnkFailEnv, kPnkPieceEnv, kPnkSilentEnv, kPnkDumpEnv, kPnkLogEnv}) unsetenv(name);
   module().script_reset();
   sink().clear();
 }

@@ -35,6 +35,7 @@ Module load_module() {
   m.script_reset = lookup<PnkScriptResetProc>(m.handle, kPnkScriptResetName);
   m.fail_call = lookup<PnkScriptFailCallProc>(m.handle, kPnkScriptFailCallName);
   m.set_piece_size = lookup<PnkScriptSetPieceSizeProc>(m.handle, kPnkScriptSetPieceSizeName);
+  m.set_silent = lookup<PnkScriptSetSilentProc>(m.handle, kPnkScriptSetSilentName);
   m.set_dump_path = lookup<PnkScriptSetDumpPathProc>(m.handle, kPnkScriptSetDumpPathName);
   m.call_count = lookup<PnkScriptCallCountProc>(m.handle, kPnkScriptCallCountName);
   m.last_refusal = lookup<PnkScriptLastRefusalProc>(m.handle, kPnkScriptLastRefusalName);

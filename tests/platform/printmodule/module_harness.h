@@ -27,6 +27,7 @@ struct Module {
   PnkScriptResetProc script_reset = nullptr;
   PnkScriptFailCallProc fail_call = nullptr;
   PnkScriptSetPieceSizeProc set_piece_size = nullptr;
+  PnkScriptSetSilentProc set_silent = nullptr;
   PnkScriptSetDumpPathProc set_dump_path = nullptr;
   PnkScriptCallCountProc call_count = nullptr;
   PnkScriptLastRefusalProc last_refusal = nullptr;

@@ -29,7 +29,7 @@ class PrintModuleScript : public ::testing::Test {
     module().script_reset();
   }
   static void clear_environment() {
-    for (const char* name : {kPnkFailEnv, kPnkPieceEnv, kPnkDumpEnv, kPnkLogEnv}) unsetenv(name);
+    for (const char* name : {kPnkFailEnv, kPnkPieceEnv, kPnkSilentEnv, kPnkDumpEnv, kPnkLogEnv}) unsetenv(name);
   }
 };
 
@@ -98,6 +98,34 @@ TEST_F(PrintModuleScript, EnvironmentScriptsAProcessThatCannotCallTheHooks) {
   EXPECT_EQ(sink().largest_piece, 3);
   EXPECT_EQ(module().terminate_page(job), 0);
   EXPECT_EQ(module().destroy_job(job), 0);
+}
+
+TEST_F(PrintModuleScript, ASilentModuleChecksAndAnswersButDeliversNothing) {
+  JobRecords records;
+  for (const bool by_environment : {false, true}) {
+    SCOPED_TRACE(by_environment ? "environment" : "hook");
+    sink().clear();
+    if (by_environment) {
+      setenv(kPnkSilentEnv, "1", 1);
+      module().script_reset();
+    } else {
+      module().set_silent(1);
+    }
+    std::int32_t job = 0;
+    ASSERT_EQ(module().init_job(&job, &records.setup, &records.modules), 0);
+    ASSERT_EQ(module().init_page(job, &records.color), 0);
+    ASSERT_EQ(send_page(job, random_page(7, 5, 16)), 0);
+    EXPECT_EQ(module().init_page(job, &records.color), kPrintModuleProcedureViolation);
+    ASSERT_EQ(module().terminate_page(job), 0);
+    ASSERT_EQ(module().destroy_job(job), 0);
+    EXPECT_EQ(sink().calls, 0);
+    EXPECT_TRUE(sink().bytes.empty());
+    unsetenv(kPnkSilentEnv);
+    module().script_reset();
+  }
+  // Delivering again after a reset.
+  run_job(records, random_page(7, 5, 16));
+  EXPECT_TRUE(decode(sink().bytes).ok);
 }
 
 TEST_F(PrintModuleScript, ResetForgetsTheScript) {

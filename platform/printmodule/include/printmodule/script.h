@@ -13,6 +13,7 @@
 inline constexpr char kPnkScriptResetName[] = "PnkScript_Reset";
 inline constexpr char kPnkScriptFailCallName[] = "PnkScript_FailCall";
 inline constexpr char kPnkScriptSetPieceSizeName[] = "PnkScript_SetPieceSize";
+inline constexpr char kPnkScriptSetSilentName[] = "PnkScript_SetSilent";
 inline constexpr char kPnkScriptSetDumpPathName[] = "PnkScript_SetDumpPath";
 inline constexpr char kPnkScriptCallCountName[] = "PnkScript_CallCount";
 inline constexpr char kPnkScriptLastRefusalName[] = "PnkScript_LastRefusal";
@@ -25,6 +26,9 @@ using PnkScriptResetProc = void (*)();
 using PnkScriptFailCallProc = std::int32_t (*)(const char* entry, std::int32_t nth, std::int32_t code);
 // Deliver printer data through the callback in pieces of at most `bytes` bytes (>= 1).
 using PnkScriptSetPieceSizeProc = std::int32_t (*)(std::int32_t bytes);
+// Silent (non-zero): every call works and answers as usual but no printer data reaches the
+// callback, as from a module that delivers nothing. 0 delivers again.
+using PnkScriptSetSilentProc = void (*)(std::int32_t silent);
 // Append one JSON line per entry point call to the file `path` (UTF-8); null or "" stops it.
 using PnkScriptSetDumpPathProc = std::int32_t (*)(const char* path);
 // Calls of the named entry point since the last reset, or -1 for an unknown name.
@@ -35,6 +39,7 @@ using PnkScriptLastRefusalProc = const char* (*)();
 // Environment variables read at load and by PnkScript_Reset.
 inline constexpr char kPnkFailEnv[] = "ZANTO_PNK204_FAIL";    // "Entry:nth:code[,Entry:nth:code...]"
 inline constexpr char kPnkPieceEnv[] = "ZANTO_PNK204_PIECE";  // piece size in bytes
+inline constexpr char kPnkSilentEnv[] = "ZANTO_PNK204_SILENT";  // non-empty: deliver no data
 inline constexpr char kPnkDumpEnv[] = "ZANTO_PNK204_DUMP";    // dump file path
 inline constexpr char kPnkLogEnv[] = "ZANTO_PNK204_LOG";      // non-empty: refusals on stderr
 
