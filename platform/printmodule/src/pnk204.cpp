@@ -54,10 +54,10 @@ class EntryCall {
   // turning exceptions into error codes; then records the answer.
   template <class Work>
   std::int32_t run(Job* job, Work&& work) {
+    if (job != nullptr) job->reset_call_statistics();
     if (scripted_) return finish(*scripted_, "scripted failure", job, false);
     CheckResult refusal;
     try {
-      if (job != nullptr) job->reset_call_statistics();
       refusal = work();
     } catch (const std::bad_alloc&) {
       refusal = Refusal{kPrintModuleMemoryWriteFailed, "out of memory"};

@@ -33,7 +33,18 @@ class PrintModuleScript : public ::testing::Test {
   }
 };
 
+std::vector<nlohmann::json> read_lines(const std::string& path) {
+  std::vector<nlohmann::json> lines;
+  std::ifstream file(path);
+  std::string line;
+  while (std::getline(file, line)) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
 TEST_F(PrintModuleScript, TheNthBandOutFailsWithTheScriptedCode) {
+  const std::string path = ::testing::TempDir() + "pnk204_scripted_" + std::to_string(getpid()) + ".jsonl";
+  std::remove(path.c_str());
+  ASSERT_EQ(module().set_dump_path(path.c_str()), 0);
   ASSERT_EQ(module().fail_call(kBandOutName, 2, kPrintModuleMemoryWriteFailed), 0);
   JobRecords records(kMatteColor360, 7, 6);
   const Page page = random_page(7, 6, 11);
@@ -55,6 +66,7 @@ TEST_F(PrintModuleScript, TheNthBandOutFailsWithTheScriptedCode) {
   EXPECT_EQ(send(2), kPrintModuleMemoryWriteFailed);
   EXPECT_EQ(sink().bytes.size(), before) << "a scripted failure delivers nothing";
   EXPECT_EQ(std::string(module().last_refusal()), "scripted failure");
+  EXPECT_EQ(module().call_count(kBandOutName), 2);
   // Only the n-th call fails, and the failed band was not taken.
   EXPECT_EQ(send(2), 0);
   EXPECT_EQ(send(4), 0);
@@ -65,6 +77,15 @@ TEST_F(PrintModuleScript, TheNthBandOutFailsWithTheScriptedCode) {
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.rows.size(), 6u);
   EXPECT_EQ(d.rows[5][0], page.row(5)[0]);
+
+  const auto lines = read_lines(path);
+  ASSERT_EQ(lines.size(), 8u);
+  const auto& failed = lines[3];  // InitJob, InitPage, band 1, band 2 (scripted)
+  EXPECT_EQ(failed["answer"], kPrintModuleMemoryWriteFailed);
+  EXPECT_EQ(failed["reason"], "scripted failure");
+  EXPECT_EQ(failed["bytes"], 0);
+  EXPECT_GT(lines[2]["bytes"].get<int>(), 0);
+  std::remove(path.c_str());
 }
 
 TEST_F(PrintModuleScript, AScriptedInitJobFailureWritesNoHandle) {
@@ -150,14 +171,6 @@ TEST_F(PrintModuleScript, RefusalsSayWhy) {
   EXPECT_EQ(module().destroy_job(job), 0);
 }
 
-std::vector<nlohmann::json> read_lines(const std::string& path) {
-  std::vector<nlohmann::json> lines;
-  std::ifstream file(path);
-  std::string line;
-  while (std::getline(file, line)) lines.push_back(nlohmann::json::parse(line));
-  return lines;
-}
-
 TEST_F(PrintModuleScript, DumpHoldsEveryCallWithItsRecords) {
   const std::string path = ::testing::TempDir() + "pnk204_dump_" + std::to_string(getpid()) + ".jsonl";
   std::remove(path.c_str());
@@ -193,6 +206,7 @@ TEST_F(PrintModuleScript, DumpHoldsEveryCallWithItsRecords) {
   EXPECT_EQ(lines[4]["call"], "TerminatePage");
   EXPECT_EQ(lines[4]["rows"], (nlohmann::json{{"from_bands", 3}, {"clipped", 0}, {"padded", 0}}));
   EXPECT_EQ(lines[5]["call"], "DestroyJob");
+  EXPECT_EQ(lines[5]["bytes"], 0);
   std::int64_t bytes = 0;
   for (const auto& line : lines) {
     if (line["call"] != "InitJob") {
