@@ -2,6 +2,7 @@
 #include "pmutil/drc_caps_loader.h"
 
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,29 @@ KT_Smart_Pointer<KT_Plotter_Configuration> configuration_of(KT_Plotter_Definitio
     return definition.get_plotter_configuration();
 }
 
+// drive + directory + language folder + name + ".DRC" of a driver module path; nothing for a
+// null or empty path or one that does not split. Throws std::bad_alloc.
+std::optional<std::u16string> drc_path_of(const WCHAR* driver_path)
+{
+    if (!driver_path || !driver_path[0])
+        return std::nullopt;
+    WCHAR drive[_MAX_DRIVE] = {0};
+    WCHAR dir[_MAX_DIR] = {0};
+    WCHAR name[_MAX_FNAME] = {0};
+    WCHAR ext[_MAX_EXT] = {0};
+    if (_wsplitpath_s(driver_path, drive, dir, name, ext) != 0)
+        return std::nullopt;
+    std::u16string path = std::u16string(drive) + dir;
+    const WCHAR* language = GetLanguage();
+    if (language && language[0]) {
+        path += language;
+        path += u'\\';
+    }
+    path += name;
+    path += u".DRC";
+    return path;
+}
+
 } // namespace
 
 PM_DRC_Caps_Loader::PM_DRC_Caps_Loader() noexcept = default;
@@ -386,24 +410,9 @@ PM_DRC_Caps_Loader::~PM_DRC_Caps_Loader() = default;
 bool PM_DRC_Caps_Loader::get_drc_path(const WCHAR* driver_path, KT_String& drc_path) noexcept
 {
     drc_path.empty();
-    if (!driver_path || !driver_path[0])
-        return false;
-    WCHAR drive[_MAX_DRIVE] = {0};
-    WCHAR dir[_MAX_DIR] = {0};
-    WCHAR name[_MAX_FNAME] = {0};
-    WCHAR ext[_MAX_EXT] = {0};
-    if (_wsplitpath_s(driver_path, drive, dir, name, ext) != 0)
-        return false;
     try {
-        std::u16string path = std::u16string(drive) + dir;
-        const WCHAR* language = GetLanguage();
-        if (language && language[0]) {
-            path += language;
-            path += u'\\';
-        }
-        path += name;
-        path += u".DRC";
-        return drc_path.copy(path.c_str());
+        const std::optional<std::u16string> path = drc_path_of(driver_path);
+        return path && drc_path.copy(path->c_str());
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -419,12 +428,12 @@ bool PM_DRC_Caps_Loader::Load(KT_Smart_Pointer<KT_Plotter_Definition> definition
     KT_Smart_Pointer<KT_Meta_Capabilities> meta = definition->get_meta_capabilities();
     if (meta == nullptr || !meta->get_driver_path()[0])
         throw_error(103, u"driverPathName");
-    KT_String drc_path;
-    if (!get_drc_path(meta->get_driver_path(), drc_path))
+    const std::optional<std::u16string> drc_path = drc_path_of(meta->get_driver_path());
+    if (!drc_path)
         throw_error(103, u"driverPathName");
 
     PM_Object pm(m_error_handler.get());
-    pm.load(drc_path.get_text(), PM_FILE_TYPE_DRC, u"\\"); // a failure throws a KT_Exception*, passed on
+    pm.load(drc_path->c_str(), PM_FILE_TYPE_DRC, u"\\"); // a failure throws a KT_Exception*, passed on
     const Loaded_Parts parts = read_parts(pm, policy);
 
     KT_Smart_Pointer<KT_Plotter_Capabilities> capabilities = capabilities_of(*definition);
