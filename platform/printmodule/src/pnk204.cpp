@@ -63,6 +63,8 @@ class EntryCall {
       refusal = Refusal{kPrintModuleMemoryWriteFailed, "out of memory"};
     } catch (const std::exception& e) {
       refusal = Refusal{kPrintModuleUnknownError, e.what()};
+    } catch (...) {
+      refusal = Refusal{kPrintModuleUnknownError, "unexpected failure"};
     }
     return refusal ? finish(refusal->code, refusal->reason, job, false) : finish(kPrintModuleOk, {}, job, true);
   }
@@ -74,17 +76,13 @@ class EntryCall {
   }
 
  private:
-  std::int32_t finish(std::int32_t answer, const std::string& reason, Job* job, bool deliver) {
+  std::int32_t finish(std::int32_t answer, std::string reason, Job* job, bool deliver) {
     Job* source = delivered_by_ != nullptr ? delivered_by_ : job;
     if (source != nullptr) {
-      if (deliver && script().silent()) {
-        source->discard_pending();
-      } else if (deliver) {
+      if (deliver && !script().silent()) {
         if (auto failure = source->deliver(script().piece_size())) {
           answer = failure->code;
-          event_["reason"] = failure->reason;
-          script().note_answer(entry_, answer, failure->reason);
-          return write(answer, source);
+          reason = failure->reason;
         }
       } else {
         source->discard_pending();
@@ -92,10 +90,6 @@ class EntryCall {
     }
     if (answer != 0) event_["reason"] = reason;
     script().note_answer(entry_, answer, reason);
-    return write(answer, source);
-  }
-
-  std::int32_t write(std::int32_t answer, Job* source) {
     event_["answer"] = answer;
     event_["bytes"] = source != nullptr ? source->delivered_bytes() : 0;
     event_["pieces"] = source != nullptr ? source->delivered_pieces() : 0;
@@ -109,105 +103,135 @@ class EntryCall {
   Job* delivered_by_ = nullptr;
 };
 
+// No exception leaves an entry point: the bookkeeping around the work (dump, script) answers
+// an error code if it fails.
+template <class Body>
+std::int32_t guarded(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return kPrintModuleMemoryWriteFailed;
+  } catch (...) {
+    return kPrintModuleUnknownError;
+  }
+}
+
 }  // namespace
 }  // namespace pnk
 
 using namespace pnk;
 
 PNK_EXPORT std::int32_t PRINT_MODULE_CALL InitJob(std::int32_t* job, JobSetupRecord* setup, ModuleRecord* modules) {
-  EntryCall call(kInitJobName, 0);
-  dump_init_job(call.event(), setup, modules);
-  std::unique_ptr<Job> made;
-  const std::int32_t answer = call.run(nullptr, [&]() -> CheckResult {
-    if (job == nullptr || setup == nullptr || modules == nullptr) {
-      return Refusal{kPrintModuleProcedureViolation, "an InitJob argument is null"};
+  return guarded([&]() -> std::int32_t {
+    EntryCall call(kInitJobName, 0);
+    dump_init_job(call.event(), setup, modules);
+    std::unique_ptr<Job> made;
+    const std::int32_t answer = call.run(nullptr, [&]() -> CheckResult {
+      if (job == nullptr || setup == nullptr || modules == nullptr) {
+        return Refusal{kPrintModuleProcedureViolation, "an InitJob argument is null"};
+      }
+      if (auto r = check_setup_record(*setup)) return r;
+      if (auto r = check_quality_record(*setup->quality)) return r;
+      if (auto r = check_identity_record(*setup->identity)) return r;
+      if (auto r = check_module_record(*modules, *setup)) return r;
+      made = std::make_unique<Job>(g_next_handle, *setup, *setup->quality, modules->write_callback);
+      call.set_job(made.get());
+      return std::nullopt;
+    });
+    if (answer == kPrintModuleOk && made) {
+      const std::int32_t handle = made->handle();
+      g_jobs.emplace(handle, std::move(made));
+      ++g_next_handle;
+      *job = handle;
     }
-    if (auto r = check_setup_record(*setup)) return r;
-    if (auto r = check_quality_record(*setup->quality)) return r;
-    if (auto r = check_identity_record(*setup->identity)) return r;
-    if (auto r = check_module_record(*modules, *setup)) return r;
-    made = std::make_unique<Job>(g_next_handle, *setup, *setup->quality, modules->write_callback);
-    call.set_job(made.get());
-    return std::nullopt;
+    return answer;
   });
-  if (answer == kPrintModuleOk && made) {
-    *job = made->handle();
-    ++g_next_handle;
-    g_jobs.emplace(made->handle(), std::move(made));
-  }
-  return answer;
 }
 
 PNK_EXPORT std::int32_t PRINT_MODULE_CALL InitPage(std::int32_t job, ColorRecord* color) {
-  EntryCall call(kInitPageName, job);
-  dump_init_page(call.event(), color);
-  Job* found = find_job(job);
-  return call.run(found, [&]() -> CheckResult {
-    if (found == nullptr) return bad_handle(job);
-    if (found->state() != JobState::Ready) return out_of_order("InitPage while the job's page is already started");
-    if (color == nullptr) return Refusal{kPrintModuleProcedureViolation, "the ColorRecord is null"};
-    if (auto r = check_color_record(*color)) return r;
-    return found->start_page(*color);
+  return guarded([&]() -> std::int32_t {
+    EntryCall call(kInitPageName, job);
+    dump_init_page(call.event(), color);
+    Job* found = find_job(job);
+    return call.run(found, [&]() -> CheckResult {
+      if (found == nullptr) return bad_handle(job);
+      if (found->state() != JobState::Ready) return out_of_order("InitPage while the job's page is already started");
+      if (color == nullptr) return Refusal{kPrintModuleProcedureViolation, "the ColorRecord is null"};
+      if (auto r = check_color_record(*color)) return r;
+      return found->start_page(*color);
+    });
   });
 }
 
 PNK_EXPORT std::int32_t PRINT_MODULE_CALL BandOut(std::int32_t job, BandRect* source, BandBitmap* bitmap,
                                                   std::int32_t zero, BandRect* destination, BandReserved* reserved) {
-  EntryCall call(kBandOutName, job);
-  dump_band(call.event(), source, bitmap, zero, destination);
-  Job* found = find_job(job);
-  return call.run(found, [&]() -> CheckResult {
-    if (found == nullptr) return bad_handle(job);
-    if (found->state() != JobState::PageOpen) return out_of_order("BandOut outside a page (before InitPage or after TerminatePage)");
-    return found->write_band(source, bitmap, zero, destination, reserved);
+  return guarded([&]() -> std::int32_t {
+    EntryCall call(kBandOutName, job);
+    dump_band(call.event(), source, bitmap, zero, destination);
+    Job* found = find_job(job);
+    return call.run(found, [&]() -> CheckResult {
+      if (found == nullptr) return bad_handle(job);
+      if (found->state() != JobState::PageOpen) {
+        return out_of_order("BandOut outside a page (before InitPage or after TerminatePage)");
+      }
+      return found->write_band(source, bitmap, zero, destination, reserved);
+    });
   });
 }
 
 PNK_EXPORT std::int32_t PRINT_MODULE_CALL TerminatePage(std::int32_t job) {
-  EntryCall call(kTerminatePageName, job);
-  Job* found = find_job(job);
-  const std::int32_t answer = call.run(found, [&]() -> CheckResult {
-    if (found == nullptr) return bad_handle(job);
-    if (found->state() != JobState::PageOpen) return out_of_order("TerminatePage without an open page");
-    auto refusal = found->end_page();
-    call.event()["rows"] = {{"from_bands", found->rows_from_bands()},
-                            {"clipped", found->rows_clipped()},
-                            {"padded", found->rows_padded()}};
-    return refusal;
+  return guarded([&]() -> std::int32_t {
+    EntryCall call(kTerminatePageName, job);
+    Job* found = find_job(job);
+    const std::int32_t answer = call.run(found, [&]() -> CheckResult {
+      if (found == nullptr) return bad_handle(job);
+      if (found->state() != JobState::PageOpen) return out_of_order("TerminatePage without an open page");
+      auto refusal = found->end_page();
+      call.event()["rows"] = {{"from_bands", found->rows_from_bands()},
+                              {"clipped", found->rows_clipped()},
+                              {"padded", found->rows_padded()}};
+      return refusal;
+    });
+    return answer;
   });
-  return answer;
 }
 
 PNK_EXPORT std::int32_t PRINT_MODULE_CALL TerminatePageEx(std::int32_t job) {
-  EntryCall call(kTerminatePageExName, job);
-  Job* found = find_job(job);
-  return call.run(found, [&]() -> CheckResult {
-    if (found == nullptr) return bad_handle(job);
-    if (found->state() != JobState::PageOpen) return out_of_order("TerminatePageEx without an open page");
-    return found->end_page();
+  return guarded([&]() -> std::int32_t {
+    EntryCall call(kTerminatePageExName, job);
+    Job* found = find_job(job);
+    return call.run(found, [&]() -> CheckResult {
+      if (found == nullptr) return bad_handle(job);
+      if (found->state() != JobState::PageOpen) return out_of_order("TerminatePageEx without an open page");
+      return found->end_page();
+    });
   });
 }
 
 PNK_EXPORT std::int32_t PRINT_MODULE_CALL ResetJob(std::int32_t job) {
-  EntryCall call(kResetJobName, job);
-  Job* found = find_job(job);
-  return call.run(found, [&]() -> CheckResult {
-    if (found == nullptr) return bad_handle(job);
-    return found->reset_page();
+  return guarded([&]() -> std::int32_t {
+    EntryCall call(kResetJobName, job);
+    Job* found = find_job(job);
+    return call.run(found, [&]() -> CheckResult {
+      if (found == nullptr) return bad_handle(job);
+      return found->reset_page();
+    });
   });
 }
 
 PNK_EXPORT std::int32_t PRINT_MODULE_CALL DestroyJob(std::int32_t job) {
-  EntryCall call(kDestroyJobName, job);
-  Job* found = find_job(job);
-  const std::int32_t answer = call.run(found, [&]() -> CheckResult {
-    if (found == nullptr) return bad_handle(job);
-    if (found->state() == JobState::PageOpen) return out_of_order("DestroyJob before TerminatePage");
-    return std::nullopt;
+  return guarded([&]() -> std::int32_t {
+    EntryCall call(kDestroyJobName, job);
+    Job* found = find_job(job);
+    const std::int32_t answer = call.run(found, [&]() -> CheckResult {
+      if (found == nullptr) return bad_handle(job);
+      if (found->state() == JobState::PageOpen) return out_of_order("DestroyJob before TerminatePage");
+      return std::nullopt;
+    });
+    // The job ends whatever the checks answer; a page left open stays unfinished in the data.
+    if (found != nullptr && !call.scripted()) g_jobs.erase(job);
+    return answer;
   });
-  // The job ends whatever the checks answer; a page left open stays unfinished in the data.
-  if (found != nullptr && !call.scripted()) g_jobs.erase(job);
-  return answer;
 }
 
 // The exported functions have exactly the types the driver looks them up as.
