@@ -1,0 +1,182 @@
+// The page raster: making its image, writing index rows, and turning its rows into the 32-bit
+// words of the page output.
+#include "device/raster_buffer.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <new>
+
+// The output words are composed as integers whose low byte is the first byte in memory.
+static_assert(std::endian::native == std::endian::little, "raster words are laid out for a little-endian machine");
+
+namespace {
+
+constexpr std::uint32_t k_white_word = 0x00FFFFFFu;
+constexpr std::uint32_t k_black_word = 0x00000000u;
+
+// Eight output words for each value of a byte of 1-bit pixels, leftmost pixel in the most
+// significant bit; set = black.
+constexpr auto k_bit_words = [] {
+    std::array<std::array<std::uint32_t, 8>, 256> table{};
+    for (unsigned value = 0; value < 256; ++value)
+        for (unsigned bit = 0; bit < 8; ++bit)
+            table[value][bit] = (value & (0x80u >> bit)) ? k_black_word : k_white_word;
+    return table;
+}();
+
+// How many pixels of the row just read may be taken from the buffer: no more than the
+// reader's row and the bytes the buffer really holds.
+std::int32_t pixels_in_buffer(const Ivra::RowReader& reader, const Ivra::DataBuffer& buffer, int source_bits)
+{
+    const std::int64_t by_bytes = std::int64_t{buffer.size()} * 8 / source_bits;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(reader.rowLength(), by_bytes));
+}
+
+void convert_rgb_row(const std::uint8_t* source, std::int32_t count, bool grey, std::uint32_t* out)
+{
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, source + std::size_t(i) * 4, 4);
+        std::uint32_t rgb = SwapBlackWhite32(pixel) & 0x00FFFFFFu;
+        if (grey) {
+            const std::uint32_t b0 = rgb & 0xFF;
+            const std::uint32_t b1 = (rgb >> 8) & 0xFF;
+            const std::uint32_t b2 = (rgb >> 16) & 0xFF;
+            if (b0 != b1 || b1 != b2)
+                rgb = ((30 * b0 + 59 * b1 + 11 * b2) / 100) * 0x010101u;
+        }
+        out[i] = rgb;
+    }
+}
+
+void convert_index_row(const std::uint8_t* source, std::int32_t count, std::uint32_t* out)
+{
+    std::array<std::uint32_t, 256> words;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::int32_t* e = g_page_color_table[i];
+        words[i] = (std::uint32_t(e[0]) & 0xFF) | (std::uint32_t(e[1]) & 0xFF) << 8 | (std::uint32_t(e[2]) & 0xFF) << 16;
+    }
+    for (std::int32_t i = 0; i < count; ++i)
+        out[i] = words[source[i]];
+}
+
+void convert_bit_row(const std::uint8_t* source, std::int32_t count, std::uint32_t* out)
+{
+    const std::int32_t whole_bytes = count / 8;
+    for (std::int32_t b = 0; b < whole_bytes; ++b)
+        std::memcpy(out + std::size_t(b) * 8, k_bit_words[source[b]].data(), 8 * sizeof(std::uint32_t));
+    const std::int32_t rest = count % 8;
+    if (rest > 0)
+        std::memcpy(out + std::size_t(whole_bytes) * 8, k_bit_words[source[whole_bytes]].data(),
+                    std::size_t(rest) * sizeof(std::uint32_t));
+}
+
+}  // namespace
+
+Raster_Buffer::~Raster_Buffer()
+{
+    release();
+}
+
+void Raster_Buffer::release() noexcept
+{
+    delete m_context;
+    m_context = nullptr;
+    delete m_image;
+    m_image = nullptr;
+    delete m_data_model;
+    m_data_model = nullptr;
+}
+
+void Raster_Buffer::create_indexed_image(std::int32_t width, std::int32_t height, const Ivra::RgbColor* palette) noexcept
+{
+    release();
+    m_data_model = new (std::nothrow) Ivra::RgbPaletteModel(256, palette);
+    make_image_from_model(width, height);
+}
+
+void Raster_Buffer::create_image(std::int32_t width, std::int32_t height, std::int32_t pixel_kind,
+                                 std::int32_t data_type) noexcept
+{
+    release();
+    using namespace Ivra::DataModelAttributes;
+    const auto type = static_cast<DataType>(data_type);
+    switch (pixel_kind) {
+    case pixel_kind_1bit:
+        m_data_model = new (std::nothrow) Ivra::DataModel(type, Bits1, 1);
+        break;
+    case pixel_kind_8bit:
+        m_data_model = new (std::nothrow) Ivra::DataModel(type, Bits8, 8);
+        break;
+    case pixel_kind_32bit:
+        m_data_model = new (std::nothrow) Ivra::DataModel(type, Bits32, 32);
+        break;
+    default:
+        // No such pixel kind: the buffer stays empty and the caller finds no image.
+        break;
+    }
+    make_image_from_model(width, height);
+}
+
+void Raster_Buffer::make_image_from_model(std::int32_t width, std::int32_t height) noexcept
+{
+    m_width = width;
+    m_height = height;
+    if (!m_data_model)
+        return;
+    try {
+        Ivra::ImagePixel zero(m_data_model->pixelType());
+        zero.setToZero();
+        m_image = new (std::nothrow) Ivra::Image(Ivra::Size{m_width, m_height}, m_data_model, zero, tile_size);
+        if (m_image) {
+            m_image->setClearValue(zero);
+            m_image->clear();
+        }
+    } catch (const std::bad_alloc&) {
+        // The image keeps a copy of the model; when even that cannot be had there is no image.
+        delete m_image;
+        m_image = nullptr;
+    }
+    delete m_data_model;
+    m_data_model = nullptr;
+    if (m_image)
+        m_context = m_image->createContext(Ivra::Image::Access(1), 4);
+}
+
+void Raster_Buffer::put_row8(std::int32_t x, std::int32_t y, std::int32_t count, const std::uint8_t* values)
+{
+    // One packed 8-bit run is the same as count single writes; the imaging library drops the
+    // part that lies outside the image.
+    if (!m_context || !values || count <= 0)
+        return;
+    m_context->putRow(y, x, count, values);
+}
+
+bool ConvertRowToRgb32(Ivra::RowReader& reader, Ivra::DataBuffer& buffer, std::int32_t bits_per_pixel, bool grey,
+                       std::int32_t count, std::uint32_t* out)
+{
+    int source_bits = 0;
+    switch (bits_per_pixel) {
+    case 24: source_bits = 32; break;
+    case 8: source_bits = 8; break;
+    case 1: source_bits = 1; break;
+    default: return false;
+    }
+    if (reader.rowsLeft() <= 0 || !reader.readRow(buffer))
+        return false;
+    if (count <= 0 || !out)
+        return true;
+
+    const std::int32_t converted = std::min(count, pixels_in_buffer(reader, buffer, source_bits));
+    const std::uint8_t* source = buffer.data();
+    switch (bits_per_pixel) {
+    case 24: convert_rgb_row(source, converted, grey, out); break;
+    case 8: convert_index_row(source, converted, out); break;
+    default: convert_bit_row(source, converted, out); break;
+    }
+    // Asked for more than the raster row holds: the rest of the band is blank paper.
+    std::fill(out + std::max(converted, 0), out + count, k_white_word);
+    return true;
+}
