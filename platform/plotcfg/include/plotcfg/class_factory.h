@@ -11,7 +11,7 @@
 // creators (KD_Create_Long_Custom_Data ... KD_Create_Plotter_Validator),
 // KD_Create_Plotter_Capabilities, KD_Create_Caps_Name_List_Object, KD_Create_Caps_Name_List,
 // KD_Create_Plotter_Configuration, KD_Create_Plotter_Definition, KD_Create_Shoebox,
-// KD_Create_Plancor_Shoebox.
+// KD_Create_Plancor_Shoebox, KD_Create_Plotter_IO.
 #pragma once
 
 #include "kavel/object.h"
@@ -44,6 +44,7 @@ class KT_Plancor_Shoebox;
 class KT_Plotter_Capabilities;
 class KT_Plotter_Configuration;
 class KT_Plotter_Definition;
+class KT_Plotter_IO;
 class KT_Plotter_IO_Capabilities;
 class KT_Plotter_IO_Configuration;
 class KT_Plotter_Validator;
@@ -102,6 +103,8 @@ public:
     virtual KT_Plotter_Definition* KD_Create_Plotter_Definition(KT_Smart_Pointer<KT_Error_Handler> error_handler) const = 0;
     virtual KT_Shoebox* KD_Create_Shoebox() const = 0;
     virtual KT_Plancor_Shoebox* KD_Create_Plancor_Shoebox() const = 0;
+    // The plotter output of a device; it holds a reference to `error_handler`.
+    virtual KT_Plotter_IO* KD_Create_Plotter_IO(KT_Smart_Pointer<KT_Error_Handler> error_handler) const = 0;
 
 protected:
     KT_Plotter_Class_Factory() noexcept = default;
@@ -164,4 +167,6 @@ public:
     KT_Plotter_Definition* KD_Create_Plotter_Definition(KT_Smart_Pointer<KT_Error_Handler> error_handler) const override;
     KT_Shoebox* KD_Create_Shoebox() const override;
     KT_Plancor_Shoebox* KD_Create_Plancor_Shoebox() const override;
+    // A KT_Plotter_IO (plotter_io.h).
+    KT_Plotter_IO* KD_Create_Plotter_IO(KT_Smart_Pointer<KT_Error_Handler> error_handler) const override;
 };
