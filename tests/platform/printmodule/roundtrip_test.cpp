@@ -326,3 +326,35 @@ TEST(PrintModuleExports, EntryPointsAndHooksOnly) {
 
 }  // namespace
 }  // namespace pm_test
+
+namespace pm_test {
+namespace {
+
+// The driver frees the module after a failed InitPage or BandOut without ending the job. In a
+// fresh process: a job left open when the module is unloaded goes with it, and the module
+// loaded again starts afresh.
+TEST(PrintModuleUnloadDeathTest, FreedWithAnOpenJobAndLoadedAgain) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string path = drv_dir() + kPrintModuleFileA;
+        bool ok = true;
+        for (int round = 0; round < 2; ++round) {
+          void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+          if (handle == nullptr) std::_Exit(2);
+          auto init_job = print_module_entry<InitJobProc>(dlsym(handle, kInitJobName));
+          auto init_page = print_module_entry<InitPageProc>(dlsym(handle, kInitPageName));
+          auto call_count = print_module_entry<PnkScriptCallCountProc>(dlsym(handle, kPnkScriptCallCountName));
+          JobRecords records(kMatteColor360, 3, 2);
+          std::int32_t job = 0;
+          ok = ok && init_job(&job, &records.setup, &records.modules) == 0 && job == 1;
+          ok = ok && init_page(job, &records.color) == 0 && call_count(kInitJobName) == 1;
+          ok = ok && dlclose(handle) == 0;
+        }
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace pm_test
