@@ -86,44 +86,46 @@ using OutputWriteCallbackProc = std::int32_t(PRINT_MODULE_CALL*)(std::int32_t co
 
 // Second argument of InitJob, 144 bytes on the 32-bit ABI.
 struct JobSetupRecord {
-  std::uint16_t version;           //   0: 8
-  std::uint16_t unused_2;          //   2
-  std::int32_t mode_col1;          //   4: print mode column 1
-  std::int32_t mode_col2;          //   8: column 2; 0 in grey or 1-bit output of unflagged papers
-  std::int32_t mode_col4;          //  12: column 4
-  std::int32_t mode_col5;          //  16: column 5
-  std::int32_t mode_col6;          //  20: column 6
-  std::int32_t mode_col7;          //  24: column 7
-  std::int32_t paper_width;        //  28: dots
-  std::int32_t paper_height;       //  32
-  std::int32_t printable_width;    //  36
-  std::int32_t printable_height;   //  40
-  std::int32_t image_width;        //  44
-  std::int32_t image_height;       //  48
-  std::int32_t margin_1;           //  52
-  std::int32_t margin_2;           //  56
-  std::int32_t media_code;         //  60: column 0
-  std::int32_t mode_col9;          //  64: column 9
-  std::int32_t fixed_1;            //  68: 1
-  std::int32_t mode_flags;         //  72: column 8, | 4 for bidirectional printing
-  std::int32_t page_flags;         //  76
-  std::int32_t reserved_80;        //  80: 0
-  std::int32_t page_kind;          //  84
-  std::int32_t paper_id;           //  88
-  std::uint16_t fixed_ffff;        //  92: 0xFFFF
-  std::uint16_t unused_94;         //  94
-  std::int32_t reserved_96;        //  96: 0
-  std::int32_t mode_col3;          // 100: column 3
-  SourceOptionRecord* source_option;  // 104: null, or the source option record (media source 2)
-  std::int32_t margin_3;           // 108
-  std::int32_t reserved_112;       // 112: 0
-  QualityRecord* quality;          // 116
-  JobIdentityRecord* identity;     // 120
-  std::int32_t reserved_124;       // 124: 0
-  std::int32_t reserved_128;       // 128: 0
-  std::int32_t reserved_132;       // 132: 0
-  std::int32_t reserved_136;       // 136: 0
-  const char* module_path;         // 140: 8-bit full path of Z_PNK204.DLL
+  // Every field starts zeroed, so a field that no fill step writes reaches the module as 0,
+  // never as stale memory.
+  std::uint16_t version{};           //   0: 8
+  std::uint16_t unused_2{};          //   2
+  std::int32_t mode_col1{};          //   4: print mode column 1
+  std::int32_t mode_col2{};          //   8: column 2; 0 in grey or 1-bit output of unflagged papers
+  std::int32_t mode_col4{};          //  12: column 4
+  std::int32_t mode_col5{};          //  16: column 5
+  std::int32_t mode_col6{};          //  20: column 6
+  std::int32_t mode_col7{};          //  24: column 7
+  std::int32_t paper_width{};        //  28: dots
+  std::int32_t paper_height{};       //  32
+  std::int32_t printable_width{};    //  36
+  std::int32_t printable_height{};   //  40
+  std::int32_t image_width{};        //  44
+  std::int32_t image_height{};       //  48
+  std::int32_t margin_1{};           //  52
+  std::int32_t margin_2{};           //  56
+  std::int32_t media_code{};         //  60: column 0
+  std::int32_t mode_col9{};          //  64: column 9
+  std::int32_t fixed_1{};            //  68: 1
+  std::int32_t mode_flags{};         //  72: column 8, | 4 for bidirectional printing
+  std::int32_t page_flags{};         //  76
+  std::int32_t reserved_80{};        //  80: 0
+  std::int32_t page_kind{};          //  84
+  std::int32_t paper_id{};           //  88
+  std::uint16_t fixed_ffff{};        //  92: 0xFFFF
+  std::uint16_t unused_94{};         //  94
+  std::int32_t reserved_96{};        //  96: 0
+  std::int32_t mode_col3{};          // 100: column 3
+  SourceOptionRecord* source_option{};  // 104: null, or the source option record (media source 2)
+  std::int32_t margin_3{};           // 108
+  std::int32_t reserved_112{};       // 112: 0
+  QualityRecord* quality{};          // 116
+  JobIdentityRecord* identity{};     // 120
+  std::int32_t reserved_124{};       // 124: 0
+  std::int32_t reserved_128{};       // 128: 0
+  std::int32_t reserved_132{};       // 132: 0
+  std::int32_t reserved_136{};       // 136: 0
+  const char* module_path{};         // 140: 8-bit full path of Z_PNK204.DLL
 };
 
 // Pointed to by JobSetupRecord::quality; 34 bytes (the driver reserves 36).
