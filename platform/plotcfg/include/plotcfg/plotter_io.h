@@ -30,7 +30,7 @@
 // handle_message, severity error) and kept in get_last_error(). After a failure the document
 // takes no more data: write answers 0 and is_ready false.
 //
-// Fault switches (process-wide, for tests and the reliability work; see the plotcfg README):
+// Fault switches (process-wide, for tests and the reliability work; see DEVICE_BASE.md):
 // fault_not_ready, fault_short_write, fault_failed_write, clear_faults.
 #pragma once
 
