@@ -26,7 +26,8 @@ enum KT_Action_Number : int {
     // A shared image whose top-left corner is at a device point.
     KT_ACTION_DRAW_DCI_IMAGE = 91,
     // Row images between two opposite corners (start, end; either order), `stride` bytes from
-    // one row to the next, the first row at `rows`; the first row is the one at start.y:
+    // one row to the next, the first row at `rows`; the first row is the image's top row (the
+    // larger y), the rows run down the page from there:
     //   RGB32: four bytes per pixel, byte 0 blue, 1 green, 2 red, 3 a top byte;
     KT_ACTION_DRAW_RGB32_IMAGE = 97,
     //   index8: one palette index per pixel;

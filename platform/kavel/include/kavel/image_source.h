@@ -22,8 +22,9 @@ using ImageFetchBandFunction = ImageBandRecord* (*)(const ImageFetchRequest* req
 // Release: (band, source_user, source_cookie); the answer is ignored.
 using ImageReleaseBandFunction = std::int32_t (*)(ImageBandRecord* band, void* user, void* cookie);
 
-// The source's description of itself. Row numbers are the source's own: the reader asks for
-// rows source_first_row .. source_last_row, the highest numbers first.
+// The source's description of itself. Row numbers are the source's own and count upwards:
+// source_last_row is the image's top row. Readers ask for the highest numbers first, so the
+// bands come down the image from its top.
 struct ImageSourceRecord {
     std::int32_t reserved_0;                 // 0
     std::int32_t reserved_4;                 // 4
@@ -66,7 +67,9 @@ struct ImageBandRecord {
     std::uint16_t band_error_b;              // 14
 };
 
-// What the reader asks for. The first row of the band (band_rows) is row area_first_row.
+// What the reader asks for: the rows numbered area_first_row .. area_last_row. Row numbers
+// count upwards, as device y does (source_first_row is the image's bottom row), so the band's
+// first row (band_rows) is its top row, number area_last_row, and the rows run down from it.
 // Pixel layouts (layout, pixel_bits):
 //   index          (1, 8):  one palette index per pixel, the palette in colour_table
 //                           (256 entries); `transparent` (uint16) marks transparent pixels

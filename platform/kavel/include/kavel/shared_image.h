@@ -49,7 +49,8 @@ public:
     static KT_Shared_Image* create_over_source(ImageSourceRecord* source, std::int32_t height);
 
     // A banded image whose own source hands out the rows of `pixels` (an index8, RGB32 or
-    // bitonal image; row number source_first_row + r is row r from the top, source_left 0).
+    // bitonal image): source_left 0, source_first_row `first_row_number` for the bottom row,
+    // so row r from the top is number first_row_number + height - 1 - r.
     // The source answers every request layout (conversions as in kavel/README.md) and counts
     // its fetches and releases. `transparent_index` >= 0 marks that index8 index (or, for an
     // RGB32 image, pixels whose top byte is 0) as transparent and sets the record's

@@ -1,0 +1,56 @@
+// Inside kavel12: pixel conversions shared by the image sources and the standard image
+// routines.
+#pragma once
+
+#include <cstdint>
+
+namespace kavel_draw {
+
+// Luminance 0..255 of a colour word (red in bits 16..23).
+inline int luminance(std::uint32_t color) noexcept
+{
+    const int r = static_cast<int>((color >> 16) & 0xFF);
+    const int g = static_cast<int>((color >> 8) & 0xFF);
+    const int b = static_cast<int>(color & 0xFF);
+    return (30 * r + 59 * g + 11 * b) / 100;
+}
+
+// Whether a colour counts as dark when an image is reduced to two colours.
+inline bool is_dark(std::uint32_t color) noexcept
+{
+    return luminance(color) < 128;
+}
+
+// Bit i of a row packed most significant bit first.
+inline bool row_bit(const std::uint8_t* row, std::int64_t i) noexcept
+{
+    return (row[i / 8] >> (7 - i % 8)) & 1;
+}
+
+// The entry of a table of 3-byte entries (red, green, blue) nearest to a colour word, from
+// the entries first..count-1, leaving out `skip` (-1: none).
+inline int nearest_entry(const std::uint8_t* table, int count, std::uint32_t color, int skip, int first = 0) noexcept
+{
+    const int r = static_cast<int>((color >> 16) & 0xFF);
+    const int g = static_cast<int>((color >> 8) & 0xFF);
+    const int b = static_cast<int>(color & 0xFF);
+    int best = first;
+    int best_distance = 1 << 30;
+    for (int i = first; i < count; ++i) {
+        if (i == skip)
+            continue;
+        const int dr = table[i * 3] - r;
+        const int dg = table[i * 3 + 1] - g;
+        const int db = table[i * 3 + 2] - b;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < best_distance) {
+            best_distance = distance;
+            best = i;
+            if (distance == 0)
+                break;
+        }
+    }
+    return best;
+}
+
+} // namespace kavel_draw
