@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -256,12 +257,21 @@ bool KT_Plotter_IO::open_plot_file(const std::string& path)
         // A device node or FIFO named as the plot file is written in place.
         if (!S_ISREG(info.st_mode))
             return open_device(path);
+        // A link to a plot file: the file it names is replaced and the link stays a link.
+        struct stat link_info{};
+        if (::lstat(path.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
+            if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+                m_path = resolved;
+                std::free(resolved);
+            }
+        }
     }
+    const std::string& target = m_path;
 
     // A new file beside the plot file, so that the final rename stays on one file system.
     static std::atomic<unsigned long> counter{0};
-    const std::string folder = parent_folder(path);
-    const std::string stem = folder + "/." + file_part(path) + "." + std::to_string(::getpid()) + "-";
+    const std::string folder = parent_folder(target);
+    const std::string stem = folder + "/." + file_part(target) + "." + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = stem + std::to_string(counter.fetch_add(1)) + ".part";
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
@@ -271,12 +281,12 @@ bool KT_Plotter_IO::open_plot_file(const std::string& path)
             return true;
         }
         if (errno != EEXIST) {
-            fail("cannot create a file in " + quoted(folder) + " for the plot file " + quoted(path) + ": " +
+            fail("cannot create a file in " + quoted(folder) + " for the plot file " + quoted(target) + ": " +
                  error_text(errno));
             return false;
         }
     }
-    fail("cannot find a free temporary name beside the plot file " + quoted(path));
+    fail("cannot find a free temporary name beside the plot file " + quoted(target));
     return false;
 }
 

@@ -112,6 +112,22 @@ TEST_F(DevbasePlotterIO, EarlierPlotFileStaysUntilTheDocumentEnds)
     EXPECT_EQ(read_file(target), "new"); // replaced whole, no tail of the old file
 }
 
+TEST_F(DevbasePlotterIO, LinkToAPlotFileStaysALink)
+{
+    ASSERT_EQ(::mkdir(folder.file("real").c_str(), 0700), 0);
+    const std::string real = folder.file("real/page.plt");
+    const std::string link = folder.file("page.plt");
+    write_file(real, "earlier");
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    use({wide(link), u"", false, nullptr});
+    EXPECT_TRUE(plot({"new"}));
+    struct stat info{};
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(read_file(real), "new");
+    EXPECT_EQ(folder.listing(), "page.plt real");
+}
+
 TEST_F(DevbasePlotterIO, WindowsPathOfAConfiguredPlotFileIsMapped)
 {
     // "C:" is dropped and the backslashes become slashes.
