@@ -369,6 +369,30 @@ bool KT_Plotter_IO::split_command(const std::string& command, std::vector<std::s
     return true;
 }
 
+std::string KT_Plotter_IO::join_command(const std::vector<std::string>& arguments)
+{
+    std::string command;
+    for (const std::string& argument : arguments) {
+        if (!command.empty())
+            command += ' ';
+        const bool plain = !argument.empty() && argument.find_first_of(" \t\n\r\"'") == std::string::npos;
+        if (plain) {
+            command += argument;
+            continue;
+        }
+        // Single quotes keep everything but a single quote, which goes in double quotes.
+        command += '\'';
+        for (const char c : argument) {
+            if (c == '\'')
+                command += "'\"'\"'";
+            else
+                command += c;
+        }
+        command += '\'';
+    }
+    return command;
+}
+
 bool KT_Plotter_IO::open_spooler(const std::string& command)
 {
     m_kind = Output_Kind::spooler;

@@ -523,6 +523,22 @@ TEST(DevbaseSpoolerCommand, SplittingFollowsQuotesAndBlanksOnly)
     }
 }
 
+TEST(DevbaseSpoolerCommand, JoinedArgumentsSplitBackUnchanged)
+{
+    const std::vector<std::vector<std::string>> lists = {
+        {"/usr/bin/lpr", "-P", "plotter"},
+        {"/usr/bin/lpr", "-P", "plot ter", "-o", "media=A0"},
+        {"tee", "it's", "a \"b\"", "", "tab\there", "$HOME", "'", "\"", "'\"'"},
+    };
+    for (const std::vector<std::string>& arguments : lists) {
+        const std::string command = KT_Plotter_IO::join_command(arguments);
+        std::vector<std::string> back;
+        EXPECT_TRUE(KT_Plotter_IO::split_command(command, back)) << command;
+        EXPECT_EQ(back, arguments) << command;
+    }
+    EXPECT_EQ(KT_Plotter_IO::join_command({"/usr/bin/lpr", "-P", "plotter"}), "/usr/bin/lpr -P plotter");
+}
+
 // ---- the factory ------------------------------------------------------------------------
 
 TEST(DevbasePlotterIOFactory, CreatorMakesAnOutputHoldingTheErrorHandler)

@@ -109,6 +109,10 @@ public:
     // Splits a spooler command as begin_document does. False for an unterminated quote or a
     // command without a program.
     static bool split_command(const std::string& command, std::vector<std::string>& arguments);
+    // The command text (without the leading '|') that split_command turns back into exactly
+    // `arguments`: arguments with blanks, quotes or no characters at all are quoted. For a
+    // host that keeps a spooler's arguments as a list.
+    static std::string join_command(const std::vector<std::string>& arguments);
 
 private:
     bool open_plot_file(const std::string& path);
