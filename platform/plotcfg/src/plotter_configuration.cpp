@@ -35,6 +35,9 @@ void choose_default_media(KT_Media_Configuration& media, const KT_Media_Capabili
 {
     if (media.select_media_size(capabilities, capabilities.get_default_media_size_name()))
         return;
+    KT_Smart_Pointer<KT_Media_Size> offered = capabilities.find_media_size(capabilities.get_default_media_size_name());
+    if (offered != nullptr && capabilities.find_media_description(offered->get_media_description_name()) != nullptr)
+        throw std::bad_alloc(); // offered, so only a name could not be copied
     if (!media.set_media_source_name(capabilities.get_default_media_source_name()) ||
         !media.set_media_size_name(capabilities.get_default_media_size_name()))
         throw std::bad_alloc();

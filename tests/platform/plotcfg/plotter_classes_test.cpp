@@ -424,6 +424,34 @@ TEST(PlotterConfiguration, ValidatedReplacesWhatIsNotOffered)
     EXPECT_EQ(heap.leaked(), 0);
 }
 
+TEST(PlotterConfiguration, ValidatedAndDefaultAnswerNullAtEveryFailingAllocation)
+{
+    Heap_Check heap;
+    KT_Smart_Pointer<KT_Std_Plotter_Capabilities> caps = plotcfg_test::sample_capabilities();
+    KT_Smart_Pointer<KT_Std_Plotter_Configuration> cfg = sample_configuration(*caps);
+    cfg->get_media_configuration()->set_media_size_name(u"B0"); // so that validation replaces it
+    const long baseline = KT_Host_Allocator::live_allocations();
+    using Make = KT_Plotter_Configuration* (KT_Plotter_Configuration::*)(const KT_Plotter_Capabilities*) const;
+    for (Make make : {Make(&KT_Plotter_Configuration::get_validated), Make(&KT_Plotter_Configuration::get_default)}) {
+        bool succeeded = false;
+        for (unsigned long n = 1; !succeeded && n < 1000; ++n) {
+            KT_Host_Allocator::fail_allocation(n);
+            KT_Plotter_Configuration* made = nullptr;
+            EXPECT_NO_THROW(made = (cfg.get()->*make)(caps.get()));
+            const bool fired = KT_Host_Allocator::pending_fault() == 0;
+            KT_Host_Allocator::fail_allocation(0);
+            EXPECT_EQ(made == nullptr, fired) << "at allocation " << n;
+            succeeded = made != nullptr;
+            if (made) {
+                EXPECT_TRUE(KT_Plotter_Validator().is_valid(made, caps.get()));
+            }
+            delete made;
+            EXPECT_EQ(KT_Host_Allocator::live_allocations(), baseline) << "at allocation " << n;
+        }
+        EXPECT_TRUE(succeeded);
+    }
+}
+
 // --- definition --------------------------------------------------------------------------------
 
 struct Counted_Meta : KT_Meta_Capabilities {
