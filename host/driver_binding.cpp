@@ -34,6 +34,7 @@ const std::vector<DriverExport>& driver_exports() {
        {"_ZN28KT_RASTER_Plotter_Definition25get_driver_hints_helpfileER9KT_StringS1_"}},
       {"KT_RASTER_Plotter_Definition::get_true_device_colors(KT_Smart_Pointer<KT_Palette>) const",
        {"_ZNK28KT_RASTER_Plotter_Definition22get_true_device_colorsE16KT_Smart_PointerI10KT_PaletteE"}},
+      {"KD_Create_Plotter_Device", {"KD_Create_Plotter_Device"}},
   };
   return table;
 }

@@ -99,25 +99,26 @@ Compound_Text read_compound_property(const PM_Object& pm, const WCHAR* path)
 }
 
 // D\N.kdx with language L gives D\L\N.DRC. False when the driver path does not split.
-bool make_drc_path(const WCHAR* driver_path, const WCHAR* language, KT_String& drc_path)
+bool make_drc_path(const WCHAR* driver_path, const WCHAR* language, std::u16string& drc_path)
 {
     WCHAR drive[_MAX_DRIVE] = {};
     WCHAR dir[_MAX_DIR] = {};
     WCHAR fname[_MAX_FNAME] = {};
     if (_wsplitpath_s(driver_path, drive, _MAX_DRIVE, dir, _MAX_DIR, fname, _MAX_FNAME, nullptr, 0) != 0)
         return false;
-    return drc_path.Format(u"%s%s%s\\%s.DRC", drive, dir, language != nullptr ? language : u"", fname);
+    drc_path = kvwin::format(u"%s%s%s\\%s.DRC", drive, dir, language != nullptr ? language : u"", fname);
+    return true;
 }
 
 // "platform,major,minor" of the running system.
-void format_os_version(KT_String& text)
+std::u16string os_version_text()
 {
     OSVERSIONINFOW info = {};
     info.dwOSVersionInfoSize = sizeof(info);
     if (!GetVersionExW(&info))
         info = OSVERSIONINFOW{};
-    text.Format(u"%d,%d,%d", static_cast<int>(info.dwPlatformId), static_cast<int>(info.dwMajorVersion),
-                static_cast<int>(info.dwMinorVersion));
+    return kvwin::format(u"%d,%d,%d", static_cast<int>(info.dwPlatformId), static_cast<int>(info.dwMajorVersion),
+                         static_cast<int>(info.dwMinorVersion));
 }
 
 } // namespace
@@ -195,9 +196,9 @@ void KT_RASTER_Plotter_Definition::initMetaCaps()
     WCHAR maker_format[k_text_buffer_chars] = {};
     if (LoadStringW(GetResourceDll(), k_maker_text_id, maker_format, k_text_buffer_chars) <= 0)
         maker_format[0] = 0;
-    KT_String maker_text;
-    maker_text.Format(maker_format, k_maker_name);
-    pmeta->set_maker_text(maker_text.get_text());
+    // Texts are built on the ordinary heap; the host objects' setters copy them onto theirs
+    // and fail with their own error when they cannot.
+    pmeta->set_maker_text(kvwin::format(maker_format, k_maker_name).c_str());
 
     pfamily->set_family_id(0);
 
@@ -205,9 +206,7 @@ void KT_RASTER_Plotter_Definition::initMetaCaps()
     pmodel->set_model_revision(0);
     for (int i = 0; i < KT_Model::comment_count; ++i)
         pmodel->set_comment(i, u"");
-    KT_String os_version;
-    format_os_version(os_version);
-    pmodel->set_os_version(os_version.get_text());
+    pmodel->set_os_version(os_version_text().c_str());
     KT_String languages;
     if (!get_driver_file_languages(driver_path.get_text(), languages))
         throw_error(103, k_init_meta_caps_label, u"driverlocale");
@@ -220,10 +219,10 @@ void KT_RASTER_Plotter_Definition::initMetaCaps()
     pmodel->add_feature(5, 8);
 
     // Only the language folder holds the DRC file; a file beside the driver is not used.
-    KT_String drc_path;
+    std::u16string drc_path;
     if (!make_drc_path(driver_path.get_text(), GetLanguage(), drc_path))
         throw_error(103, k_init_meta_caps_label, u"DRC File");
-    HANDLE drc_file = CreateFileW(drc_path.get_text(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE drc_file = CreateFileW(drc_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (drc_file == INVALID_HANDLE_VALUE)
         throw_error(103, k_init_meta_caps_label, u"DRC File");
@@ -231,7 +230,7 @@ void KT_RASTER_Plotter_Definition::initMetaCaps()
 
     PM_Object pm(get_error_handler().get());
     try {
-        pm.load(drc_path.get_text(), PM_FILE_TYPE_DRC, u"\\");
+        pm.load(drc_path.c_str(), PM_FILE_TYPE_DRC, u"\\");
     } catch (KT_Exception* error) {
         if (error)
             error->push_trace(k_init_meta_caps_label);
@@ -245,12 +244,10 @@ void KT_RASTER_Plotter_Definition::initMetaCaps()
     if (node == nullptr || node->getType() == PM_PROPERTY)
         throw_error(103, k_init_meta_caps_label, u"node_name");
 
-    KT_String descriptor_path;
-    KT_String info_path;
-    if (!descriptor_path.Format(k_descriptor_path, node->getName()) || !info_path.Format(k_info_path, node->getName()))
-        throw_error(103, k_init_meta_caps_label, u"descriptor");
-    const Compound_Text descriptor = read_compound_property(pm, descriptor_path.get_text());
-    const Compound_Text info = read_compound_property(pm, info_path.get_text());
+    const std::u16string descriptor_path = kvwin::format(k_descriptor_path, node->getName());
+    const std::u16string info_path = kvwin::format(k_info_path, node->getName());
+    const Compound_Text descriptor = read_compound_property(pm, descriptor_path.c_str());
+    const Compound_Text info = read_compound_property(pm, info_path.c_str());
 
     pfamily->set_name(descriptor.first.c_str());
     pmodel->set_name(descriptor.second.c_str());
