@@ -30,9 +30,11 @@ struct AppRegistry {
   std::unordered_map<const void*, CWinApp*> apps;
 };
 
+// Constructed at the first application's construction, so it is destroyed after every
+// application object (their destructors unregister) when the framework library goes.
 AppRegistry& registry() {
-  static AppRegistry* r = new AppRegistry;  // never destroyed: libraries unload after exit
-  return *r;
+  static AppRegistry r;
+  return r;
 }
 
 const void* module_base_of(const void* address) {
