@@ -1,4 +1,7 @@
 // Display backends and message boxes.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -6,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "window_internal.h"
 #include "win32/display.h"
 #include "win32/system.h"
 #include "win32/text.h"
@@ -40,6 +44,8 @@ int message_box_default_button(UINT style) {
 
 DisplayBackend::~DisplayBackend() = default;
 
+void DisplayBackend::window_event(HWND, WindowEvent) {}
+
 int HeadlessBackend::message_box(HWND owner, const std::u16string& text,
                                  const std::u16string& caption, UINT style) {
   std::lock_guard<std::mutex> guard(mutex_);
@@ -72,17 +78,167 @@ void HeadlessBackend::clear() {
   std::lock_guard<std::mutex> guard(mutex_);
   records_.clear();
   answers_.clear();
+  events_.clear();
+}
+
+namespace {
+// The event record keeps the most recent events only, so that a long run stays small.
+constexpr std::size_t kMaxEvents = 1u << 16;
+}  // namespace
+
+void HeadlessBackend::window_event(HWND window, WindowEvent event) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (events_.size() >= kMaxEvents) {
+    events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(kMaxEvents / 2));
+  }
+  events_.push_back(WindowEventRecord{window, event});
+}
+
+std::vector<WindowEventRecord> HeadlessBackend::window_events() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return events_;
+}
+
+bool HeadlessBackend::click(HWND control) {
+  if (!IsWindowVisible(control) || !IsWindowEnabled(control)) {
+    return false;
+  }
+  SendMessageW(control, WM_LBUTTONDOWN, 0, 0);
+  if (IsWindow(control)) {
+    SendMessageW(control, WM_LBUTTONUP, 0, 0);
+  }
+  return true;
+}
+
+bool HeadlessBackend::close(HWND window) {
+  if (!IsWindow(window)) {
+    return false;
+  }
+  SendMessageW(window, WM_CLOSE, 0, 0);
+  return true;
+}
+
+bool HeadlessBackend::save_png(HWND window, const std::string& path) {
+  const auto image = render_window(window);
+  return image && write_png(*image, path);
+}
+
+TerminalBackend::TerminalBackend(std::FILE* stream)
+    : stream_(stream != nullptr ? stream : stderr), live_(isatty(fileno(stream_)) != 0) {}
+
+TerminalBackend::~TerminalBackend() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  clear_live_line();
+}
+
+void TerminalBackend::write(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream_);
+  std::fflush(stream_);
+}
+
+void TerminalBackend::clear_live_line() {
+  if (live_ && on_screen_) {
+    write("\r\033[K");
+  }
+  on_screen_ = false;
 }
 
 int TerminalBackend::message_box(HWND, const std::u16string& text, const std::u16string& caption,
                                  UINT style) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  const bool redraw = live_ && on_screen_;
+  clear_live_line();
   std::string line = to_utf8(caption);
   line += ": ";
   line += to_utf8(text);
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  write(line);
+  if (redraw) {
+    write(line_);
+    on_screen_ = true;
+  }
   return message_box_default_button(style);
+}
+
+namespace {
+
+HWND top_level_of(HWND window) {
+  auto info = window_info(window);
+  while (info && (info->style & WS_CHILD) != 0 && info->parent != nullptr) {
+    auto up = window_info(info->parent);
+    if (!up) {
+      break;
+    }
+    info = std::move(up);
+  }
+  return info ? info->handle : nullptr;
+}
+
+// Characters that fit a terminal line without wrapping (UTF-8 text, cut at a character).
+std::string fit_to_terminal(const std::string& line, std::FILE* stream) {
+  winsize size{};
+  std::size_t columns = 80;
+  if (ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 1) {
+    columns = size.ws_col;
+  }
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) {
+      if (++count == columns) {
+        return line.substr(0, i);
+      }
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+void TerminalBackend::window_event(HWND window, WindowEvent event) {
+  const HWND top = top_level_of(window);
+  if (top == nullptr) {
+    return;
+  }
+  std::lock_guard<std::mutex> guard(mutex_);
+  bool has_bar = false;
+  const bool going = event == WindowEvent::destroyed && top == window;
+  const bool showing = !going && IsWindowVisible(top) != FALSE;
+  std::string line = showing ? detail::progress_summary(top, 20, true, has_bar) : std::string();
+  if (!has_bar) {
+    if (shown_ == top) {
+      // The window went away (hidden, destroyed, or its bars are gone).
+      if (live_) {
+        clear_live_line();
+      } else if (!line_.empty()) {
+        write(line_ + " (closed)\n");
+      }
+      shown_ = nullptr;
+      line_.clear();
+      texts_.clear();
+    }
+    return;
+  }
+  if (shown_ != nullptr && shown_ != top) {
+    return;  // one progress window at a time
+  }
+  const bool first = shown_ == nullptr;
+  shown_ = top;
+  if (live_) {
+    line = fit_to_terminal(line, stream_);
+    if (first || line != line_ || !on_screen_) {
+      write("\r" + line + "\033[K");
+      on_screen_ = true;
+      line_ = line;
+    }
+    return;
+  }
+  bool ignored = false;
+  const std::string texts = detail::progress_summary(top, 0, false, ignored);
+  if (first || texts != texts_) {
+    write(line + "\n");
+    texts_ = texts;
+  }
+  line_ = line;
 }
 
 namespace {

@@ -1,17 +1,23 @@
 // Display backends: where what a person would see goes. The headless backend (default)
-// records every message box and answers it from a script queue or with its default button;
-// the terminal backend prints message boxes on standard error and answers the default
-// button. The host program chooses one with kvwin::set_display_backend, or the environment
-// variable KV_DISPLAY ("headless" or "terminal") chooses at first use.
+// records every message box and answers it from a script queue or with its default button,
+// records what happens to windows, drives input and renders a window to a PNG file; the
+// terminal backend prints message boxes on standard error, answers the default button and
+// shows a window with a progress bar as a progress line. The host program chooses one with
+// kvwin::set_display_backend, or the environment variable KV_DISPLAY ("headless" or
+// "terminal") chooses at first use.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "win32/types.h"
+#include "win32/window.h"
 
 namespace kvwin {
 
@@ -28,12 +34,72 @@ struct MessageBoxRecord {
 KV_API std::vector<int> message_box_buttons(UINT style);
 KV_API int message_box_default_button(UINT style);
 
+// What happened to a window; the backend looks at the window itself for the details.
+enum class WindowEvent { created, shown, hidden, text_changed, state_changed, painted, destroyed };
+
+struct ProgressInfo {
+  int min = 0;
+  int max = 0;
+  int position = 0;
+  int step = 0;
+};
+
+// A window as the window manager holds it.
+struct WindowInfo {
+  HWND handle = nullptr;
+  std::u16string class_name;
+  std::u16string text;
+  DWORD style = 0;
+  DWORD ex_style = 0;
+  RECT rect{};    // window rectangle: the parent's client coordinates for a child, else screen
+  RECT client{};  // client rectangle, from (0, 0)
+  UINT_PTR id = 0;
+  HWND parent = nullptr;
+  HWND owner = nullptr;
+  bool visible = false;  // the window's own WS_VISIBLE
+  bool enabled = true;
+  bool is_dialog = false;
+  bool ended = false;  // EndDialog was called
+  INT_PTR end_result = 0;
+  std::vector<HWND> children;  // creation order
+  std::optional<ProgressInfo> progress;  // progress bars
+  HBITMAP image = nullptr;               // static controls
+  UINT check = 0;                        // buttons
+};
+
+// Nothing for a handle that is not a window.
+KV_API std::optional<WindowInfo> window_info(HWND window);
+// Top-level windows in creation order.
+KV_API std::vector<HWND> top_level_windows();
+
+// A window drawn as a person would see it: 0x00RRGGBB pixels, top row first.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+KV_API std::optional<Image> render_window(HWND window);
+// Writes an image as an 8-bit RGB PNG file; false when the file cannot be written.
+KV_API bool write_png(const Image& image, const std::string& path);
+
+// The one-line summary of a window with a progress bar, as the terminal shows it: the
+// caption, then its texts and bars from top to bottom ("Current Page [####      ] 40%").
+// Empty for a window without a progress bar. width: the bars' width in characters.
+KV_API std::string progress_line(HWND window, int width = 20);
+
 class KV_API DisplayBackend {
  public:
   virtual ~DisplayBackend();
   // Answers the id of the chosen button.
   virtual int message_box(HWND owner, const std::u16string& text, const std::u16string& caption,
                           UINT style) = 0;
+  // Something happened to a window. Default: nothing.
+  virtual void window_event(HWND window, WindowEvent event);
+};
+
+struct WindowEventRecord {
+  HWND window = nullptr;
+  WindowEvent event = WindowEvent::created;
 };
 
 class KV_API HeadlessBackend : public DisplayBackend {
@@ -44,18 +110,52 @@ class KV_API HeadlessBackend : public DisplayBackend {
   // buttons is ignored in favour of the default button.
   void push_answer(int button);
   std::vector<MessageBoxRecord> message_boxes() const;
+  // Forgets the message boxes, their answers and the window events.
   void clear();
+
+  void window_event(HWND window, WindowEvent event) override;
+  std::vector<WindowEventRecord> window_events() const;
+
+  // Input as a person gives it. A click on a disabled or hidden control does nothing and
+  // answers false; a button notifies its parent (WM_COMMAND, BN_CLICKED).
+  bool click(HWND control);
+  // The close box of a window: WM_CLOSE (a dialog turns it into IDCANCEL).
+  bool close(HWND window);
+  // Renders the window (render_window) into a PNG file.
+  bool save_png(HWND window, const std::string& path);
 
  private:
   mutable std::mutex mutex_;
   std::deque<int> answers_;
   std::vector<MessageBoxRecord> records_;
+  std::vector<WindowEventRecord> events_;
 };
 
+// Message boxes as "caption: text" lines. A visible top-level window with a progress bar is
+// shown as its progress_line: on a terminal one live line, redrawn in place when it changes
+// and cleared when the window is hidden or destroyed; elsewhere (a pipe, a file) one line
+// when the window appears, one when its texts change and one with the last state when it
+// goes, never a line per progress step.
 class KV_API TerminalBackend : public DisplayBackend {
  public:
+  // The stream (standard error by default) is not owned.
+  explicit TerminalBackend(std::FILE* stream = stderr);
+  ~TerminalBackend() override;
   int message_box(HWND owner, const std::u16string& text, const std::u16string& caption,
                   UINT style) override;
+  void window_event(HWND window, WindowEvent event) override;
+
+ private:
+  void clear_live_line();
+  void write(const std::string& text);
+
+  std::mutex mutex_;
+  std::FILE* stream_;
+  bool live_;             // the stream is a terminal
+  HWND shown_ = nullptr;  // the window the line is about
+  std::string line_;      // what was shown last (the live line, or the state last written)
+  std::string texts_;     // the texts part of the state last written (not a terminal)
+  bool on_screen_ = false;
 };
 
 // The current backend (never null). Setting null goes back to the shared headless backend.

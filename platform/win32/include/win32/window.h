@@ -1,7 +1,16 @@
-// Windows. For now: message boxes, shown through the display backend (win32/display.h).
+// Windows: message boxes, the window manager (windows behind HWND, classes, messages,
+// dialogs from templates) and the standard controls (win32/controls.h). What a person sees
+// comes from the display backend (win32/display.h); no window needs a display.
+//
+// Windows belong to the thread that uses them, as on Windows; the manager is not meant to be
+// driven from two threads at once.
 #pragma once
 
+#include "win32/resource.h"
 #include "win32/types.h"
+
+struct HMENU__;
+using HMENU = HMENU__*;
 
 #define MB_OK 0x00000000u
 #define MB_OKCANCEL 0x00000001u
@@ -47,3 +56,265 @@
 // Shows a message box through the current display backend and answers the button chosen.
 // A null caption shows "Error". 0 for an invalid style (ERROR_INVALID_PARAMETER).
 KV_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+
+// ---------------------------------------------------------------------------------------
+// Window styles.
+#define WS_OVERLAPPED 0x00000000u
+#define WS_POPUP 0x80000000u
+#define WS_CHILD 0x40000000u
+#define WS_MINIMIZE 0x20000000u
+#define WS_VISIBLE 0x10000000u
+#define WS_DISABLED 0x08000000u
+#define WS_CLIPSIBLINGS 0x04000000u
+#define WS_CLIPCHILDREN 0x02000000u
+#define WS_MAXIMIZE 0x01000000u
+#define WS_CAPTION 0x00C00000u
+#define WS_BORDER 0x00800000u
+#define WS_DLGFRAME 0x00400000u
+#define WS_VSCROLL 0x00200000u
+#define WS_HSCROLL 0x00100000u
+#define WS_SYSMENU 0x00080000u
+#define WS_THICKFRAME 0x00040000u
+#define WS_GROUP 0x00020000u
+#define WS_TABSTOP 0x00010000u
+
+#define WS_EX_DLGMODALFRAME 0x00000001u
+#define WS_EX_NOPARENTNOTIFY 0x00000004u
+#define WS_EX_TOPMOST 0x00000008u
+#define WS_EX_CLIENTEDGE 0x00000200u
+#define WS_EX_STATICEDGE 0x00020000u
+
+// Dialog template styles.
+#define DS_ABSALIGN 0x0001u
+#define DS_SYSMODAL 0x0002u
+#define DS_3DLOOK 0x0004u
+#define DS_FIXEDSYS 0x0008u
+#define DS_NOFAILCREATE 0x0010u
+#define DS_LOCALEDIT 0x0020u
+#define DS_SETFONT 0x0040u
+#define DS_MODALFRAME 0x0080u
+#define DS_NOIDLEMSG 0x0100u
+#define DS_SETFOREGROUND 0x0200u
+#define DS_CONTROL 0x0400u
+#define DS_CENTER 0x0800u
+#define DS_CENTERMOUSE 0x1000u
+#define DS_CONTEXTHELP 0x2000u
+
+// Messages.
+#define WM_NULL 0x0000u
+#define WM_CREATE 0x0001u
+#define WM_DESTROY 0x0002u
+#define WM_MOVE 0x0003u
+#define WM_SIZE 0x0005u
+#define WM_ACTIVATE 0x0006u
+#define WM_SETFOCUS 0x0007u
+#define WM_KILLFOCUS 0x0008u
+#define WM_ENABLE 0x000Au
+#define WM_SETTEXT 0x000Cu
+#define WM_GETTEXT 0x000Du
+#define WM_GETTEXTLENGTH 0x000Eu
+#define WM_PAINT 0x000Fu
+#define WM_CLOSE 0x0010u
+#define WM_SHOWWINDOW 0x0018u
+#define WM_SETFONT 0x0030u
+#define WM_GETFONT 0x0031u
+#define WM_DRAWITEM 0x002Bu
+#define WM_MEASUREITEM 0x002Cu
+#define WM_NOTIFY 0x004Eu
+#define WM_NCCREATE 0x0081u
+#define WM_NCDESTROY 0x0082u
+#define WM_KEYDOWN 0x0100u
+#define WM_CHAR 0x0102u
+#define WM_INITDIALOG 0x0110u
+#define WM_COMMAND 0x0111u
+#define WM_HSCROLL 0x0114u
+#define WM_VSCROLL 0x0115u
+#define WM_CTLCOLORDLG 0x0136u
+#define WM_CTLCOLORSTATIC 0x0138u
+#define WM_LBUTTONDOWN 0x0201u
+#define WM_LBUTTONUP 0x0202u
+#define WM_USER 0x0400u
+
+// ShowWindow commands.
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_NORMAL 1
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_SHOWNOACTIVATE 4
+#define SW_SHOW 5
+#define SW_MINIMIZE 6
+#define SW_SHOWMINNOACTIVE 7
+#define SW_SHOWNA 8
+#define SW_RESTORE 9
+#define SW_SHOWDEFAULT 10
+
+// Window data offsets (GetWindowLongPtrW / SetWindowLongPtrW).
+#define GWLP_WNDPROC (-4)
+#define GWLP_HINSTANCE (-6)
+#define GWLP_HWNDPARENT (-8)
+#define GWLP_ID (-12)
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
+#define GWLP_USERDATA (-21)
+// Dialog window data (non-negative offsets of the dialog's window data).
+#define DWLP_MSGRESULT 0
+#define DWLP_DLGPROC 8
+#define DWLP_USER 16
+
+// GetWindow relations.
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
+#define GW_CHILD 5
+
+#define ERROR_CONTROL_ID_NOT_FOUND 1421L
+#define ERROR_CANNOT_FIND_WND_CLASS 1407L
+#define ERROR_CLASS_ALREADY_EXISTS 1410L
+#define ERROR_TLW_WITH_WSCHILD 1406L
+#define ERROR_WINDOW_OF_OTHER_THREAD 1408L
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
+
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+using LPRECT = RECT*;
+struct POINT {
+  LONG x;
+  LONG y;
+};
+
+struct CREATESTRUCTW {
+  LPVOID lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  LONG style;
+  LPCWSTR lpszName;
+  LPCWSTR lpszClass;
+  DWORD dwExStyle;
+};
+
+struct WNDCLASSW {
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HANDLE hCursor;
+  HBRUSH hbrBackground;
+  LPCWSTR lpszMenuName;
+  LPCWSTR lpszClassName;
+};
+
+// Classes. A class registered by the program is found before the built-in classes; names
+// compare without regard to case. Answers an atom (non-zero) or 0.
+KV_API WORD RegisterClassW(const WNDCLASSW* wc);
+KV_API BOOL UnregisterClassW(LPCWSTR name, HINSTANCE instance);
+KV_API BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR name, WNDCLASSW* wc);
+KV_API int GetClassNameW(HWND window, LPWSTR buffer, int max_count);
+
+// Creates a window of a class: WM_NCCREATE, WM_CREATE (a -1 answer destroys it and the call
+// answers null), then, with WS_VISIBLE, shows it. Child windows (WS_CHILD) need a parent and
+// take the menu argument as their control id; their rectangle is in the parent's client
+// coordinates.
+KV_API HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name,
+                            DWORD style, int x, int y, int width, int height, HWND parent,
+                            HMENU menu, HINSTANCE instance, LPVOID param);
+// Owned windows first, then WM_DESTROY to the window and to its children (the children
+// still exist), then WM_NCDESTROY from the children up; the handles are invalid afterwards.
+KV_API BOOL DestroyWindow(HWND window);
+KV_API BOOL IsWindow(HWND window);
+
+// Synchronous dispatch to the window's procedure; 0 and ERROR_INVALID_WINDOW_HANDLE for a
+// handle that is not a window.
+KV_API LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+KV_API LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wparam,
+                               LPARAM lparam);
+// Default handling: texts (WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH), WM_CLOSE destroys the
+// window, WM_SETFONT/WM_GETFONT keep the font; everything else answers 0.
+KV_API LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+KV_API BOOL SetWindowTextW(HWND window, LPCWSTR text);
+// Copies at most max_count - 1 characters and a terminator; answers the count copied.
+KV_API int GetWindowTextW(HWND window, LPWSTR buffer, int max_count);
+KV_API int GetWindowTextLengthW(HWND window);
+
+KV_API LONG_PTR GetWindowLongPtrW(HWND window, int index);
+KV_API LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
+KV_API LONG GetWindowLongW(HWND window, int index);
+KV_API LONG SetWindowLongW(HWND window, int index, LONG value);
+
+KV_API HWND GetParent(HWND window);
+KV_API HWND GetWindow(HWND window, UINT relation);
+KV_API BOOL IsChild(HWND parent, HWND window);
+
+// Answers whether the window was visible before.
+KV_API BOOL ShowWindow(HWND window, int command);
+KV_API BOOL IsWindowVisible(HWND window);
+// Answers whether the window was disabled before.
+KV_API BOOL EnableWindow(HWND window, BOOL enable);
+KV_API BOOL IsWindowEnabled(HWND window);
+// Asks the display backend to show the window's current state.
+KV_API BOOL UpdateWindow(HWND window);
+KV_API BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+
+// Rectangles: the window rectangle in screen pixels; the client rectangle from (0, 0).
+KV_API BOOL GetWindowRect(HWND window, RECT* rect);
+KV_API BOOL GetClientRect(HWND window, RECT* rect);
+// x, y in the parent's client coordinates for a child, in screen pixels otherwise.
+KV_API BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+KV_API BOOL ClientToScreen(HWND window, POINT* point);
+KV_API BOOL ScreenToClient(HWND window, POINT* point);
+
+KV_API HWND GetActiveWindow();
+KV_API HWND SetActiveWindow(HWND window);
+KV_API HWND GetForegroundWindow();
+KV_API BOOL SetForegroundWindow(HWND window);
+KV_API HWND GetFocus();
+KV_API HWND SetFocus(HWND window);
+
+// ---------------------------------------------------------------------------------------
+// Dialogs.
+// A modeless dialog from a template resource of a module (RT_DIALOG): the dialog window
+// with the procedure, its controls in template order with their rectangles converted from
+// dialog units with the template's font, WM_SETFONT, WM_INITDIALOG with the parameter
+// (wParam: the first control with WS_TABSTOP; a TRUE answer gives it the focus), then
+// WS_VISIBLE shows and activates it and DS_SETFOREGROUND brings it to the foreground.
+// Null when the template is missing or malformed (ERROR_RESOURCE_NAME_NOT_FOUND and the like).
+KV_API HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR template_name, HWND owner,
+                               DLGPROC proc, LPARAM param);
+KV_API HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog_template,
+                                       HWND owner, DLGPROC proc, LPARAM param);
+// Marks the dialog as ended with the result and hides it; a modeless dialog stays a window
+// until DestroyWindow.
+KV_API BOOL EndDialog(HWND dialog, INT_PTR result);
+// The dialog's default procedure: the dialog procedure first, then the default handling
+// (WM_CLOSE sends WM_COMMAND IDCANCEL).
+KV_API LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+KV_API HWND GetDlgItem(HWND dialog, int id);
+KV_API int GetDlgCtrlID(HWND window);
+KV_API BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text);
+KV_API UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int max_count);
+KV_API LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wparam,
+                                   LPARAM lparam);
+// Dialog units to pixels with the dialog's font.
+KV_API BOOL MapDialogRect(HWND dialog, RECT* rect);
+// The base units of the system font: LOWORD horizontal, HIWORD vertical.
+KV_API LONG GetDialogBaseUnits();
+
+#include "win32/controls.h"
+#include "win32/gdi.h"
