@@ -114,9 +114,10 @@ bool KT_Shared_Image::Band_Source::fill(const ImageFetchRequest& request)
         auto found = nearest.find(key);
         if (found != nearest.end())
             return found->second;
-        // A code that means "transparent" never stands for a drawn pixel.
+        // A code that means "transparent" never stands for a drawn pixel. Bitonal bits
+        // have no transparent value: both of their entries are colours.
         int skip = -1;
-        if (table_size == 4 || record.transparency)
+        if (table_size == 4 || (table_size == 256 && record.transparency))
             skip = transparent_code;
         const auto entry = static_cast<std::uint8_t>(
             kavel_draw::nearest_entry(request.colour_table, table_size, key, skip));
