@@ -7,9 +7,43 @@
 
 namespace kavel {
 
+namespace {
+
+// Texts of the host libraries' own errors, which name no module with a string table: the
+// property-file library's load errors and the standard ids its callers share.
+const char* host_message_text(int message_id) {
+  switch (message_id) {
+    case 100:
+      return "INTERNAL ERROR - Memory allocation";
+    case 103:
+      return "INTERNAL ERROR - Driver initialization failure";
+    case 201:
+      return "The property file cannot be opened";
+    case 202:
+      return "The property file is malformed";
+    case 203:
+      return "The property file is of another type";
+    case 204:
+      return "The property file lacks its root";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
 std::string exception_report(const KT_Exception& error) {
   std::string text = "kavel: ";
-  text += error.what();
+  const char* host_text = error.get_module() == nullptr ? host_message_text(error.get_message_id()) : nullptr;
+  if (host_text != nullptr) {
+    text += host_text;
+    text += ": " + kvwin::to_utf8(error.get_detail());
+    if (error.get_location() != nullptr) {
+      text += " [" + kvwin::to_utf8(error.get_location()) + "]";
+    }
+  } else {
+    text += error.what();
+  }
   const int traces = error.get_trace_count();
   if (traces > 0) {
     text += "\n  passed through:";

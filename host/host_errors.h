@@ -10,7 +10,8 @@ namespace kavel {
 
 // The error text for an exception: "kavel: <message>: <detail> [<location>]", then the labels
 // of the catch sites it passed, if any. The message text comes from the string table of the
-// module the exception names, so it is read while the driver is still loaded.
+// module the exception names (KT_Exception::what), so it is read while the driver is still
+// loaded; an exception of a host library, which names no module, gets the host's own text.
 std::string exception_report(const KT_Exception& error);
 
 // Writes exception_report to standard error.

@@ -262,7 +262,13 @@ const BrokenDrcCase kBrokenDrcCases[] = {
      R"({"file_type": 5, "root": {"DPIA_directory": {"M": {"descriptor": "ZANTO", "info": "a|b"}}}})",
      "kavel: INTERNAL ERROR - Driver initialization failure: descriptor [KT_RASTER_Plotter_Definition::initMetaCaps]\n"},
     {"Truncated", "en-US", R"({"file_type": 5, "root": {"DPIA_directory": {)",
-     "\n  passed through: KT_RASTER_Plotter_Definition::initMetaCaps\n"},
+     "kavel: The property file is malformed: parse error"},
+    {"TruncatedPassedThroughTheDefinition", "en-US", R"({"file_type": 5, "root": {"DPIA_directory": {)",
+     ".DRC [PM_Object::load]\n  passed through: KT_RASTER_Plotter_Definition::initMetaCaps\n"},
+    // The definition reads it, the capabilities loader does not find its media.
+    {"NoMedia", "en-US",
+     R"({"file_type": 5, "root": {"DPIA_directory": {"M": {"descriptor": "A|B", "info": "C|D"}}}})",
+     "kavel: INTERNAL ERROR - Driver initialization failure: "},
 };
 
 void PrintTo(const BrokenDrcCase& c, std::ostream* out) { *out << c.name; }

@@ -72,34 +72,28 @@ TEST_F(ClassFactory, ConfigurationCreatorIgnoresItsTextsAndMakesSixEmptyParts)
     EXPECT_EQ(KT_Host_Allocator::live_allocations(), live);
 }
 
-TEST_F(ClassFactory, HostDeletesAnObjectThroughItsObjectSideAndItIsFreedOnce)
-{
-    const long live = KT_Host_Allocator::live_allocations();
-    KT_Plotter_Capabilities* caps = factory().KD_Create_Plotter_Capabilities(nullptr, nullptr, nullptr);
-    ASSERT_NE(caps, nullptr);
-    // The KT_Object side sits further into the object; its deleting destructor adjusts.
-    KT_Object* as_object = dynamic_cast<KT_Object*>(caps);
-    ASSERT_NE(as_object, nullptr);
-    EXPECT_NE(static_cast<void*>(as_object), static_cast<void*>(caps));
-    delete as_object;
-    EXPECT_EQ(KT_Host_Allocator::live_allocations(), live);
-}
-
 struct CreatorCase {
     const char* name;
     std::function<void*(KT_Plotter_Class_Factory&, KT_Smart_Pointer<KT_Error_Handler>)> create;
-    std::function<void(void*)> destroy;
+    // The made object's KT_Object side, through which the host may free it.
+    std::function<KT_Object*(void*)> object_side;
 };
+
+template <class T>
+KT_Object* object_side_of(void* made)
+{
+    return dynamic_cast<KT_Object*>(static_cast<T*>(made));
+}
 
 const CreatorCase kCreators[] = {
     {"Capabilities", [](KT_Plotter_Class_Factory& f, auto) -> void* { return f.KD_Create_Plotter_Capabilities(u"a", u"b", u"c"); },
-     [](void* p) { host_delete(static_cast<KT_Plotter_Capabilities*>(p)); }},
+     object_side_of<KT_Plotter_Capabilities>},
     {"Configuration", [](KT_Plotter_Class_Factory& f, auto) -> void* { return f.KD_Create_Plotter_Configuration(u"a", u"b", u"c"); },
-     [](void* p) { host_delete(static_cast<KT_Plotter_Configuration*>(p)); }},
+     object_side_of<KT_Plotter_Configuration>},
     {"Definition", [](KT_Plotter_Class_Factory& f, auto eh) -> void* { return f.KD_Create_Plotter_Definition(eh); },
-     [](void* p) { host_delete(static_cast<KT_Plotter_Definition*>(p)); }},
+     object_side_of<KT_Plotter_Definition>},
     {"CapsLoader", [](KT_Plotter_Class_Factory& f, auto eh) -> void* { return f.KD_Create_Caps_Loader(eh); },
-     [](void* p) { host_delete(static_cast<KT_Caps_Loader*>(p)); }},
+     object_side_of<KT_Caps_Loader>},
 };
 
 void PrintTo(const CreatorCase& c, std::ostream* out)
@@ -124,10 +118,13 @@ TEST_P(ClassFactoryCreator, AnswersNullWithoutThrowingWhenTheHostHeapRefusesTheO
     EXPECT_EQ(KT_Host_Allocator::live_allocations(), live);
     EXPECT_EQ(handler->get_record_count(), 0);
 
-    // And the same creator works once the heap has room again.
+    // And the same creator works once the heap has room again; the host may free the object
+    // through its KT_Object side, whose deleting destructor frees the whole object once.
     void* made = c.create(factory(), handler);
     ASSERT_NE(made, nullptr);
-    c.destroy(made);
+    KT_Object* object = c.object_side(made);
+    ASSERT_NE(object, nullptr);
+    delete object;
     EXPECT_EQ(KT_Host_Allocator::live_allocations(), live);
 }
 
