@@ -17,14 +17,20 @@ Target Target::of(KT_Renderer_Data* renderer)
     if (!renderer)
         return target;
     if (const auto* device = dynamic_cast<const KT_Device_Data*>(renderer)) {
-        const KT_Renderer_Options& options = device->get_current_renderer_options();
-        target.color_system = options.color_system();
-        const std::int32_t format = options.bitonal_format().format;
+        // Each field from the current options where the device set it there, else from its
+        // initial options (what optimize_current_renderer_options would merge in).
+        const KT_Renderer_Options& current = device->get_current_renderer_options();
+        const KT_Renderer_Options& initial = device->get_initial_options();
+        auto pick = [&](std::uint32_t field) -> const KT_Renderer_Options& {
+            return current.is_set(field) || !initial.is_set(field) ? current : initial;
+        };
+        target.color_system = pick(KT_Renderer_Options::field_color_system).color_system();
+        const std::int32_t format = pick(KT_Renderer_Options::field_bitonal_format).bitonal_format().format;
         if (format == KT_Bitonal_Format::bitonal_set_is_light || format == KT_Bitonal_Format::bitonal_set_is_dark)
             target.bitonal_format = format;
-        target.palette = &options.palette();
-        const KT_Int_XY origin = options.window_origin();
-        const KT_Int_XY size = options.window_size();
+        target.palette = &pick(KT_Renderer_Options::field_palette).palette();
+        const KT_Int_XY origin = pick(KT_Renderer_Options::field_window_origin).window_origin();
+        const KT_Int_XY size = pick(KT_Renderer_Options::field_window_size).window_size();
         target.x_min = origin.x;
         target.y_min = origin.y;
         target.x_max = static_cast<std::int64_t>(origin.x) + (size.x > 0 ? size.x : 32767);

@@ -62,9 +62,14 @@ TEST(DrawHostSharedImage, CreatorsCopyRowsAndRefuseBadArguments)
     EXPECT_EQ(light->get_pixel_color(1, 0), 0x00000000u);
     EXPECT_EQ(dark->get_pixel_color(0, 0), 0x00000000u) << "set is dark";
 
+    const long live = KT_Host_Allocator::live_allocations();
     KT_Host_Allocator::fail_allocation(1);
     EXPECT_EQ(KT_Shared_Image::create_index8(3, 2, rows, 8, palette), nullptr) << "the host heap answers null";
+    KT_Host_Allocator::fail_allocation(2);
+    EXPECT_EQ(KT_Shared_Image::make_banded(*image), nullptr) << "the copy is made, the banded image is not";
     KT_Host_Allocator::fail_allocation(0);
+    delete KT_Shared_Image::make_banded(*image);
+    EXPECT_EQ(KT_Host_Allocator::live_allocations(), live) << "nothing left on the host heap";
 }
 
 // A request for rows first..last in a layout, as a reader builds it.

@@ -152,6 +152,22 @@ TEST(DrawHostStandardImage, ClipAndWindowLimitTheImage)
     EXPECT_EQ(clip->get_count(), 1);
 }
 
+// A device whose palette and window are in its initial renderer options only (as before the
+// host merges them into the current ones) is drawn for with those.
+TEST(DrawHostStandardImage, InitialOptionsFillWhatTheCurrentOnesLeaveUnset)
+{
+    Test_Device device(6, 6, 0, Test_Device::Rows::index8);
+    device.set_palette({0x00FFFFFF, 0x00000000, 0x00FA0000}, true);
+    device.move_window_to_initial();
+    const Image_Ptr image = sample_rgb32();
+    const KT_DCI_Point top_left{4, 2, 0};
+    KD_Standard_Draw_DCI_Image(&device, nullptr, &top_left, image.get());
+    EXPECT_EQ(device.value(4, 2), 1u) << "black: initial palette entry 1";
+    EXPECT_EQ(device.value(5, 2), 0u);
+    EXPECT_EQ(device.value(6, 2), 2u);
+    EXPECT_EQ(device.written().size(), 3u) << "the fourth pixel lies beyond the initial window";
+}
+
 struct Bitonal_Case {
     std::string name;
     std::int32_t rows_format;

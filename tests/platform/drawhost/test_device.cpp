@@ -157,12 +157,22 @@ void Test_Device::install_dci_image()
     set_action(KT_ACTION_DRAW_DCI_IMAGE, &dci_image_action, nullptr);
 }
 
-void Test_Device::set_palette(const std::vector<std::uint32_t>& colors)
+void Test_Device::set_palette(const std::vector<std::uint32_t>& colors, bool initial)
 {
     KT_Palette palette;
     for (std::size_t i = 0; i < colors.size(); ++i)
         palette.set_entry(static_cast<int>(i), colors[i]);
-    m_current_renderer_options.set_palette(palette);
+    (initial ? m_initial_renderer_options : m_current_renderer_options).set_palette(palette);
+}
+
+void Test_Device::move_window_to_initial()
+{
+    const std::int32_t color_system = m_current_renderer_options.color_system();
+    const std::int32_t format = m_current_renderer_options.bitonal_format().format;
+    m_current_renderer_options.clear();
+    m_current_renderer_options.set_color_system(color_system);
+    m_current_renderer_options.set_bitonal_format(format);
+    m_initial_renderer_options.set_window_size(KT_Int_XY(m_max_x, m_max_y));
 }
 
 void Test_Device::put(std::int64_t x, std::int64_t y, std::uint32_t v)

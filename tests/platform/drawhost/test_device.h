@@ -35,7 +35,10 @@ public:
     // the standard routine, else KD_Fill_2DI_Polygon per triangle) or the image action 91.
     void install_polytriangle();
     void install_dci_image();
-    void set_palette(const std::vector<std::uint32_t>& colors);
+    // The palette of the current renderer options, or of the initial ones.
+    void set_palette(const std::vector<std::uint32_t>& colors, bool initial = false);
+    // The window of the initial options only (the current options' window not set).
+    void move_window_to_initial();
 
     int max_x() const { return m_max_x; }
     int max_y() const { return m_max_y; }
