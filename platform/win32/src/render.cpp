@@ -111,8 +111,34 @@ constexpr std::uint8_t kGlyphs[95][7] = {
     {0x08, 0x04, 0x04, 0x02, 0x04, 0x04, 0x08},  // }
     {0x00, 0x00, 0x08, 0x15, 0x02, 0x00, 0x00},  // ~
 };
-constexpr int kCellWidth = 6;
 constexpr int kGlyphHeight = 7;
+
+struct GlyphPlace {
+  int index;    // in kGlyphs
+  int first;    // the first column with ink
+  int advance;  // the glyph's ink and one column of space
+};
+
+// The font is drawn proportionally: each glyph as wide as its ink.
+GlyphPlace glyph_of(char c) {
+  const int index = (c >= 32 && c <= 126) ? c - 32 : '?' - 32;
+  int mask = 0;
+  for (int row = 0; row < kGlyphHeight; ++row) {
+    mask |= kGlyphs[index][row];
+  }
+  if (mask == 0) {
+    return {index, 0, 3};
+  }
+  int first = 0;
+  while (((mask >> (4 - first)) & 1) == 0) {
+    ++first;
+  }
+  int last = 4;
+  while (((mask >> (4 - last)) & 1) == 0) {
+    --last;
+  }
+  return {index, first, last - first + 2};
+}
 
 constexpr std::uint32_t kFace = 0xD4D0C8;      // dialog background
 constexpr std::uint32_t kLight = 0xFFFFFF;
@@ -156,15 +182,15 @@ class Canvas {
   }
   void text(int x, int y, const std::string& ascii, std::uint32_t rgb, const Clip& clip) {
     for (char c : ascii) {
-      const int index = (c >= 32 && c <= 126) ? c - 32 : '?' - 32;
+      const auto [index, first, advance] = glyph_of(c);
       for (int row = 0; row < kGlyphHeight; ++row) {
-        for (int col = 0; col < 5; ++col) {
+        for (int col = first; col < 5; ++col) {
           if ((kGlyphs[index][row] >> (4 - col)) & 1) {
-            pixel(x + col, y + row, rgb, clip);
+            pixel(x + col - first, y + row, rgb, clip);
           }
         }
       }
-      x += kCellWidth;
+      x += advance;
     }
   }
 
@@ -183,7 +209,13 @@ std::string ascii_of(const std::u16string& text) {
   return out;
 }
 
-int text_width(const std::string& s) { return static_cast<int>(s.size()) * kCellWidth - 1; }
+int text_width(const std::string& s) {
+  int width = 0;
+  for (char c : s) {
+    width += glyph_of(c).advance;
+  }
+  return width > 0 ? width - 1 : 0;
+}
 
 Clip intersect(const Clip& a, const Clip& b) {
   return Clip{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -251,7 +283,9 @@ void draw_window(Canvas& canvas, HWND window, int x, int y, const Clip& outer) {
         tx = x + width - text_width(s);
       }
       const int ty = (info->style & SS_CENTERIMAGE) != 0 ? y + (height - kGlyphHeight) / 2 : y + 2;
-      canvas.text(tx, ty, s, ink, clip);
+      // Our small font is wider than the dialog's own in places: a text may run on to the
+      // right rather than lose its last letters.
+      canvas.text(tx, ty, s, ink, Clip{clip.left, clip.top, outer.right, clip.bottom});
     }
   } else if (is_class(*info, PROGRESS_CLASSW)) {
     canvas.frame(x, y, x + width, y + height, kShadow, kLight, clip);
