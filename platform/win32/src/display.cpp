@@ -174,12 +174,32 @@ HWND top_level_of(HWND window) {
   return info ? info->handle : nullptr;
 }
 
-// Characters that fit a terminal line without wrapping (UTF-8 text, cut at a character).
-std::string fit_to_terminal(const std::string& line, std::FILE* stream) {
+std::size_t terminal_columns(std::FILE* stream) {
   winsize size{};
-  std::size_t columns = 80;
   if (ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 1) {
-    columns = size.ws_col;
+    return size.ws_col;
+  }
+  return 80;
+}
+
+std::size_t characters(const std::string& utf8) {
+  std::size_t count = 0;
+  for (char c : utf8) {
+    count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  }
+  return count;
+}
+
+// The line for a terminal of that many columns: narrower bars first, then cut (UTF-8 text,
+// cut at a character) so that it never wraps.
+std::string fit_to_terminal(HWND window, std::size_t columns) {
+  bool has_bar = false;
+  std::string line;
+  for (int width = 20; width >= 5; --width) {
+    line = detail::progress_summary(window, width, true, has_bar);
+    if (characters(line) < columns) {
+      return line;
+    }
   }
   std::size_t count = 0;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -219,12 +239,19 @@ void TerminalBackend::window_event(HWND window, WindowEvent event) {
     return;
   }
   if (shown_ != nullptr && shown_ != top) {
-    return;  // one progress window at a time
+    // One progress window at a time: a newly shown one takes the line over.
+    if (event != WindowEvent::shown || top != window) {
+      return;
+    }
+    if (!live_ && !line_.empty()) {
+      write(line_ + " (closed)\n");
+    }
+    shown_ = nullptr;
   }
   const bool first = shown_ == nullptr;
   shown_ = top;
   if (live_) {
-    line = fit_to_terminal(line, stream_);
+    line = fit_to_terminal(top, terminal_columns(stream_));
     if (first || line != line_ || !on_screen_) {
       write("\r" + line + "\033[K");
       on_screen_ = true;
