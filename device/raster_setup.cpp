@@ -104,6 +104,8 @@ void RASTER_Driver::set_plotter_definition(KT_Plotter_Definition* host_definitio
         throw_setup_error(u"raster");
     }
 
+    // The plotter output only borrows the definition: it must never hold a deleted one.
+    m_plotter_io->set_definition(nullptr);
     delete m_plotter_definition;
     m_plotter_definition = nullptr;
 

@@ -4,7 +4,7 @@ namespace kavel {
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
-      {"info", "", "load the driver and show what it loaded", &run_info},
+      {"info", "[--config FILE]", "load the driver and show what it loaded (and the page of a configuration)", &run_info_command},
   };
   return table;
 }

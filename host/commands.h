@@ -22,5 +22,7 @@ struct Command {
 const std::vector<Command>& commands();
 
 int run_info(const HostOptions& options, const std::vector<std::string>& args);
+// kavel info --config FILE: run_info, then the page the device establishes for the configuration.
+int run_info_command(const HostOptions& options, const std::vector<std::string>& args);
 
 }  // namespace kavel
