@@ -1,6 +1,7 @@
 // Dialogs: creation from templates in dialog units, the dialog procedure protocol, dialog
 // items, fonts and base units.
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -294,6 +295,56 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
+namespace {
+
+INT_PTR run_modal(HWND owner, const std::function<HWND()>& create) {
+  const bool disable_owner = owner != nullptr && IsWindowEnabled(owner);
+  if (disable_owner) {
+    EnableWindow(owner, FALSE);
+  }
+  const HWND dialog = create();
+  INT_PTR result = -1;
+  if (dialog != nullptr) {
+    auto w = find_window(dialog);
+    w->modal = true;
+    if (!w->ended) {
+      ShowWindow(dialog, SW_SHOWNORMAL);
+      kvwin::display_backend_shared()->run_modal(dialog);
+    }
+    if (IsWindow(dialog) && !w->ended) {
+      SendMessageW(dialog, WM_CLOSE, 0, 0);  // no more input: the close box
+    }
+    if (IsWindow(dialog) && !w->ended) {
+      EndDialog(dialog, IDCANCEL);
+    }
+    result = w->ended ? w->end_result : IDCANCEL;
+    if (IsWindow(dialog)) {
+      DestroyWindow(dialog);
+    }
+  }
+  if (disable_owner && IsWindow(owner)) {
+    EnableWindow(owner, TRUE);
+    SetActiveWindow(owner);
+  }
+  return result;
+}
+
+}  // namespace
+
+INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR template_name, HWND owner, DLGPROC proc,
+                        LPARAM param) {
+  return run_modal(owner, [&] {
+    return CreateDialogParamW(instance, template_name, owner, proc, param);
+  });
+}
+
+INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog_template, HWND owner,
+                                DLGPROC proc, LPARAM param) {
+  return run_modal(owner, [&] {
+    return CreateDialogIndirectParamW(instance, dialog_template, owner, proc, param);
+  });
+}
+
 BOOL EndDialog(HWND dialog, INT_PTR result) {
   auto w = checked_window(dialog);
   if (!w) {
@@ -301,7 +352,8 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   }
   w->ended = true;
   w->end_result = result;
-  if (w->owner != nullptr && !IsWindowEnabled(w->owner)) {
+  // A modal dialog gives the owner back before it goes, so the owner can be activated.
+  if (w->modal && w->owner != nullptr && !IsWindowEnabled(w->owner)) {
     EnableWindow(w->owner, TRUE);
   }
   ShowWindow(dialog, SW_HIDE);

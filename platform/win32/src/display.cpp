@@ -46,6 +46,8 @@ DisplayBackend::~DisplayBackend() = default;
 
 void DisplayBackend::window_event(HWND, WindowEvent) {}
 
+void DisplayBackend::run_modal(HWND) {}
+
 int HeadlessBackend::message_box(HWND owner, const std::u16string& text,
                                  const std::u16string& caption, UINT style) {
   std::lock_guard<std::mutex> guard(mutex_);
@@ -79,6 +81,7 @@ void HeadlessBackend::clear() {
   records_.clear();
   answers_.clear();
   events_.clear();
+  input_.clear();
 }
 
 namespace {
@@ -116,6 +119,32 @@ bool HeadlessBackend::close(HWND window) {
   }
   SendMessageW(window, WM_CLOSE, 0, 0);
   return true;
+}
+
+void HeadlessBackend::push_input(std::function<void(HWND dialog)> action) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  input_.push_back(std::move(action));
+}
+
+void HeadlessBackend::run_modal(HWND dialog) {
+  for (;;) {
+    const auto info = window_info(dialog);
+    if (!info || info->ended) {
+      return;
+    }
+    std::function<void(HWND)> action;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (input_.empty()) {
+        return;
+      }
+      action = std::move(input_.front());
+      input_.pop_front();
+    }
+    if (action) {
+      action(dialog);
+    }
+  }
 }
 
 bool HeadlessBackend::save_png(HWND window, const std::string& path) {

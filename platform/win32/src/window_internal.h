@@ -59,6 +59,7 @@ struct Window {
   DLGPROC dialog_proc = nullptr;
   LONG_PTR msg_result = 0;
   LONG_PTR dialog_user = 0;
+  bool modal = false;  // run by DialogBoxParamW
   bool ended = false;
   INT_PTR end_result = 0;
   FontInfo dialog_font;

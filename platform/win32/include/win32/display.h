@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -95,6 +96,9 @@ class KV_API DisplayBackend {
                           UINT style) = 0;
   // Something happened to a window. Default: nothing.
   virtual void window_event(HWND window, WindowEvent event);
+  // Gives a modal dialog its input until it has ended (EndDialog) or the backend has no more.
+  // Default: no input.
+  virtual void run_modal(HWND dialog);
 };
 
 struct WindowEventRecord {
@@ -124,11 +128,18 @@ class KV_API HeadlessBackend : public DisplayBackend {
   // Renders the window (render_window) into a PNG file.
   bool save_png(HWND window, const std::string& path);
 
+  // Input for the next modal dialogs, in order: each action gets the running dialog and acts
+  // as a person would (click, close, type with SetDlgItemTextW, ...). A modal loop takes
+  // actions until its dialog has ended.
+  void push_input(std::function<void(HWND dialog)> action);
+  void run_modal(HWND dialog) override;
+
  private:
   mutable std::mutex mutex_;
   std::deque<int> answers_;
   std::vector<MessageBoxRecord> records_;
   std::vector<WindowEventRecord> events_;
+  std::deque<std::function<void(HWND)>> input_;
 };
 
 // Message boxes as "caption: text" lines. A visible top-level window with a progress bar is

@@ -299,6 +299,15 @@ KV_API HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR template_name, HWND o
                                DLGPROC proc, LPARAM param);
 KV_API HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog_template,
                                        HWND owner, DLGPROC proc, LPARAM param);
+// A modal dialog: the owner is disabled, the dialog is made as CreateDialogParamW makes it
+// and shown, then the display backend gives it input until EndDialog; a backend with no more
+// input closes it (WM_CLOSE, which a dialog turns into IDCANCEL; a dialog that stays open is
+// ended with IDCANCEL). The dialog is destroyed, the owner enabled again, and the EndDialog
+// result answered; -1 when the dialog cannot be made.
+KV_API INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR template_name, HWND owner,
+                               DLGPROC proc, LPARAM param);
+KV_API INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog_template,
+                                       HWND owner, DLGPROC proc, LPARAM param);
 // Marks the dialog as ended with the result and hides it; a modeless dialog stays a window
 // until DestroyWindow.
 KV_API BOOL EndDialog(HWND dialog, INT_PTR result);

@@ -1,4 +1,5 @@
 // The dialog procedure protocol: WM_INITDIALOG, focus, dialog items, closing and ending.
+#include <functional>
 #include <vector>
 
 #include "windows_fixture.h"
@@ -207,6 +208,74 @@ TEST_F(Win32Dialogs, CreationFailures) {
   EXPECT_EQ(CreateDialogParamW(dialogs_, MAKEINTRESOURCEW(200), nullptr, recording_dialog, 0),
             nullptr);
   EXPECT_TRUE(kvwin::top_level_windows().empty());
+}
+
+// A dialog that ends on OK with 42 and on Cancel with IDCANCEL, or never (g_stubborn).
+bool g_stubborn = false;
+bool g_owner_enabled_inside = true;
+HWND g_owner = nullptr;
+
+INT_PTR ending_dialog(HWND window, UINT message, WPARAM wparam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    return TRUE;
+  }
+  if (message == WM_COMMAND && !g_stubborn) {
+    g_owner_enabled_inside = IsWindowEnabled(g_owner) != FALSE;
+    if (LOWORD(wparam) == IDOK) {
+      WCHAR name[32] = {};
+      GetDlgItemTextW(window, 300, name, 32);
+      EndDialog(window, std::u16string(name) == u"typed" ? 42 : 1);
+      return TRUE;
+    }
+    if (LOWORD(wparam) == IDCANCEL) {
+      EndDialog(window, IDCANCEL);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+TEST_F(Win32Dialogs, ModalDialogsTakeScriptedInput) {
+  g_owner = CreateWindowExW(0, WC_STATICW, u"Owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                            nullptr, nullptr, nullptr, nullptr);
+  auto& headless = kvwin::headless_backend();
+  struct Case {
+    const char* name;
+    std::vector<std::function<void(HWND)>> input;
+    bool stubborn;
+    INT_PTR answer;
+  };
+  const auto type_name = [](HWND d) { SetDlgItemTextW(d, 300, u"typed"); };
+  const auto press_ok = [](HWND d) { kvwin::headless_backend().click(GetDlgItem(d, IDOK)); };
+  const auto never = [](HWND) { ADD_FAILURE() << "input after the dialog ended"; };
+  const Case cases[] = {
+      {"type and OK", {type_name, press_ok, never}, false, 42},
+      {"OK", {press_ok}, false, 1},
+      {"no input: the close box cancels", {}, false, IDCANCEL},
+      {"a dialog that will not close", {}, true, IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    headless.clear();
+    g_stubborn = c.stubborn;
+    g_owner_enabled_inside = true;
+    for (const auto& action : c.input) {
+      headless.push_input(action);
+    }
+    EXPECT_EQ(DialogBoxParamW(dialogs_, MAKEINTRESOURCEW(200), g_owner, ending_dialog, 0),
+              c.answer);
+    if (!c.stubborn) {
+      EXPECT_FALSE(g_owner_enabled_inside);  // the owner waits while the dialog runs
+    }
+    EXPECT_TRUE(IsWindowEnabled(g_owner));
+    EXPECT_EQ(GetActiveWindow(), g_owner);
+    ASSERT_EQ(kvwin::top_level_windows().size(), 1u);  // the dialog is gone
+  }
+  headless.clear();  // the unused action of the first case
+  g_stubborn = false;
+  EXPECT_EQ(DialogBoxParamW(dialogs_, MAKEINTRESOURCEW(999), g_owner, ending_dialog, 0), -1);
+  EXPECT_TRUE(IsWindowEnabled(g_owner));
+  DestroyWindow(g_owner);
 }
 
 }  // namespace
