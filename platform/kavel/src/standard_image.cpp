@@ -1,6 +1,7 @@
 // The standard image routines: shared images of every format and bitonal rows of every
 // format, converted row by row into the form of the device's row-image action.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -127,9 +128,13 @@ void draw_pixels(const Target& target, const KT_Rendition* rendition, const KT_D
 // The host's own request numbers, never 0.
 std::int32_t next_sequence() noexcept
 {
-    static std::int32_t sequence = 0;
-    sequence = sequence == INT32_MAX ? 1 : sequence + 1;
-    return sequence;
+    static std::atomic<std::int32_t> sequence{0};
+    std::int32_t current = sequence.load(std::memory_order_relaxed);
+    std::int32_t next;
+    do {
+        next = current == INT32_MAX ? 1 : current + 1;
+    } while (!sequence.compare_exchange_weak(current, next, std::memory_order_relaxed));
+    return next;
 }
 
 // Counts the calls of a routine in progress on this thread, also when an action throws.

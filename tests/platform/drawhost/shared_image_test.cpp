@@ -248,6 +248,9 @@ TEST(DrawHostSharedImage, BandWalkHeightsFollowTheRowSize)
             EXPECT_EQ(r.request_code, 5);
             EXPECT_EQ(r.request_doubles[8], 2.5);
             EXPECT_EQ(r.factor, 1.0);
+            EXPECT_NE(r.sequence, 0);
+            EXPECT_EQ(r.sequence, source.requests[0].sequence) << "one request number per image";
+            EXPECT_EQ(r.clip_points, nullptr);
             remaining -= c.band_rows[i];
         }
         // fetch, release, fetch, release ... with band_out 1 during a fetch and 0 during a release.
