@@ -48,6 +48,20 @@ struct Row_Buffers {
     }
 };
 
+// The columns k of an image whose column 0 lies at x that fall into the window. Only they are
+// converted, so an image far wider than the window costs no more than the window's width.
+struct Columns {
+    std::int64_t first;
+    std::int64_t last;
+    bool empty() const noexcept { return first > last; }
+    std::size_t count() const noexcept { return empty() ? 0 : static_cast<std::size_t>(last - first + 1); }
+};
+
+Columns visible(const Target& target, std::int64_t x, std::int64_t width) noexcept
+{
+    return Columns{std::max<std::int64_t>(0, target.x_min - x), std::min<std::int64_t>(width - 1, target.x_max - x)};
+}
+
 bool draws_indices(const Target& target) noexcept
 {
     return target.form == Target::Form::index8 ||
@@ -92,9 +106,12 @@ bool palette_empty(const Target& target) noexcept
 void draw_pixels(const Target& target, const KT_Rendition* rendition, const KT_DCI_Point& top_left,
                  const KT_Shared_Image& image, const KT_Contour_Set_Data* clip)
 {
-    const std::int32_t width = image.get_width();
     const std::int32_t height = image.get_height();
-    Row_Buffers row(static_cast<std::size_t>(width));
+    const Columns columns = visible(target, top_left.x, image.get_width());
+    if (columns.empty())
+        return;
+    const std::int64_t x_first = top_left.x + columns.first;
+    Row_Buffers row(columns.count());
     Color_Writer writer(target, rendition);
     Index_Cache cache(target);
     const bool indices = draws_indices(target);
@@ -111,17 +128,17 @@ void draw_pixels(const Target& target, const KT_Rendition* rendition, const KT_D
         if (y < target.y_min)
             break;
         const std::uint8_t* source = image.get_row(r);
-        for (std::int32_t k = 0; k < width; ++k) {
-            row.colors[static_cast<std::size_t>(k)] = image.get_pixel_color(k, r);
+        for (std::int64_t k = columns.first; k <= columns.last; ++k) {
+            const auto at = static_cast<std::size_t>(k - columns.first);
+            row.colors[at] = image.get_pixel_color(static_cast<std::int32_t>(k), r);
             if (indices)
-                row.indices[static_cast<std::size_t>(k)] = image.get_format() == KT_Shared_Image::format_index8
-                                                               ? index_map[source[k]]
-                                                               : cache(row.colors[static_cast<std::size_t>(k)]);
+                row.indices[at] = image.get_format() == KT_Shared_Image::format_index8 ? index_map[source[k]]
+                                                                                       : cache(row.colors[at]);
         }
         reduce_for(target, row.colors);
-        row.clip(clip, y, top_left.x);
-        writer.row(y, top_left.x, width, row.colors.data(), indices ? row.indices.data() : nullptr,
-                   clip ? row.keep.data() : nullptr);
+        row.clip(clip, y, x_first);
+        writer.row(y, x_first, static_cast<std::int64_t>(columns.count()), row.colors.data(),
+                   indices ? row.indices.data() : nullptr, clip ? row.keep.data() : nullptr);
     }
 }
 
@@ -180,6 +197,10 @@ void draw_banded(const Target& target, const KT_Rendition* rendition, const KT_D
     const std::int64_t height = static_cast<std::int64_t>(source->source_last_row) - source->source_first_row + 1;
     if (width < 1 || height < 1 || width > INT32_MAX / 4)
         return;
+    const Columns columns = visible(target, top_left.x, width);
+    if (columns.empty())
+        return;
+    const std::int64_t x_first = top_left.x + columns.first;
 
     ImageFetchRequest request;
     std::memset(&request, 0, sizeof request);
@@ -233,7 +254,7 @@ void draw_banded(const Target& target, const KT_Rendition* rendition, const KT_D
                                                     static_cast<std::int32_t>(std::min<std::int64_t>(height, INT32_MAX)));
     request.band_count = static_cast<std::uint16_t>(std::min<std::int64_t>((height + band_height - 1) / band_height, 0xFFFF));
 
-    Row_Buffers row(static_cast<std::size_t>(width));
+    Row_Buffers row(columns.count());
     Color_Writer writer(target, rendition);
     const bool transparency = source->transparency == 1;
     std::int64_t remaining = height;
@@ -267,8 +288,8 @@ void draw_banded(const Target& target, const KT_Rendition* rendition, const KT_D
                 const std::int64_t y = band_top_y - i;
                 const std::uint8_t* in = band->band_rows + static_cast<std::ptrdiff_t>(i) * band->band_stride;
                 bool any_kept = false;
-                for (std::int64_t k = 0; k < width; ++k) {
-                    const auto at = static_cast<std::size_t>(k);
+                for (std::int64_t k = columns.first; k <= columns.last; ++k) {
+                    const auto at = static_cast<std::size_t>(k - columns.first);
                     std::uint8_t kept = 1;
                     if (request.pixel_bits == ImageFetchRequest::pixel_bits_index) {
                         const std::uint8_t index = in[k];
@@ -289,13 +310,13 @@ void draw_banded(const Target& target, const KT_Rendition* rendition, const KT_D
                 }
                 if (clip) {
                     std::vector<std::uint8_t> transparent_mask = row.keep;
-                    row.clip(clip, y, top_left.x);
+                    row.clip(clip, y, x_first);
                     for (std::size_t k = 0; k < row.keep.size(); ++k)
                         row.keep[k] = static_cast<std::uint8_t>(row.keep[k] & transparent_mask[k]);
                 }
                 if (any_kept)
-                    writer.row(y, top_left.x, width, row.colors.data(), indices ? row.indices.data() : nullptr,
-                               row.keep.data());
+                    writer.row(y, x_first, static_cast<std::int64_t>(columns.count()), row.colors.data(),
+                               indices ? row.indices.data() : nullptr, row.keep.data());
             }
         }
         if (!usable)
@@ -341,9 +362,13 @@ void KD_Standard_Draw_DCI_Bitonal_Image(KT_Renderer_Data* renderer, const KT_Ren
     const Target target = Target::of(renderer);
     if (target.form == Target::Form::none)
         return;
+    const Columns columns = visible(target, x_first, width);
+    if (columns.empty())
+        return;
+    const std::int64_t x_drawn = x_first + columns.first;
     const Depth_Guard guard(depth);
     KT_Counted_Ref<KT_Contour_Set_Data> clip(rendition ? rendition->get_clip_contour_set() : nullptr);
-    Row_Buffers row(static_cast<std::size_t>(width));
+    Row_Buffers row(columns.count());
     Color_Writer writer(target, rendition);
     Index_Cache cache(target);
     const bool indices = draws_indices(target);
@@ -356,14 +381,15 @@ void KD_Standard_Draw_DCI_Bitonal_Image(KT_Renderer_Data* renderer, const KT_Ren
         if (y < target.y_min)
             break;
         const std::uint8_t* in = rows + static_cast<std::ptrdiff_t>(i) * stride;
-        for (std::int64_t k = 0; k < width; ++k) {
+        for (std::int64_t k = columns.first; k <= columns.last; ++k) {
+            const auto at = static_cast<std::size_t>(k - columns.first);
             const bool set = kavel_draw::row_bit(in, k);
             const bool black = code == KT_Bitonal_Format::bitonal_set_is_light ? !set : set;
-            row.colors[static_cast<std::size_t>(k)] = black ? 0x00000000u : 0x00FFFFFFu;
-            row.indices[static_cast<std::size_t>(k)] = black ? black_index : white_index;
+            row.colors[at] = black ? 0x00000000u : 0x00FFFFFFu;
+            row.indices[at] = black ? black_index : white_index;
         }
-        row.clip(clip.get(), y, x_first);
-        writer.row(y, x_first, width, row.colors.data(), indices ? row.indices.data() : nullptr,
-                   clip ? row.keep.data() : nullptr);
+        row.clip(clip.get(), y, x_drawn);
+        writer.row(y, x_drawn, static_cast<std::int64_t>(columns.count()), row.colors.data(),
+                   indices ? row.indices.data() : nullptr, clip ? row.keep.data() : nullptr);
     }
 }

@@ -211,6 +211,17 @@ TEST(DrawHostStandardImage, BitonalRowsOfAnotherFormat)
     EXPECT_EQ(device.value(3, 5), 1u);
     EXPECT_EQ(device.calls().back().stride, 2) << "the host's own rows of 10 bits";
 
+    // Rows that start left of the window: only the columns inside it, bits counted from
+    // the rows' own first pixel.
+    Test_Device left(20, 20, 1, Test_Device::Rows::rgb32);
+    const KT_DCI_Point left_start{-3, 5, 0}, left_end{6, 4, 0};
+    const KT_Bitonal_Format dark{3, 1};
+    KD_Standard_Draw_DCI_Bitonal_Image(&left, nullptr, &left_start, &left_end, 4, rows, &dark);
+    EXPECT_EQ(left.written().size(), 14u);
+    EXPECT_EQ(left.outside_writes(), 0);
+    EXPECT_EQ(left.value(0, 5), 0x00FFFFFFu) << "pixel 3 of the row: a clear bit";
+    EXPECT_EQ(left.value(1, 5), 0x00000000u) << "pixel 4: set";
+
     // Unknown formats and short strides draw nothing.
     Test_Device other(20, 20, 1, Test_Device::Rows::rgb32);
     const KT_Bitonal_Format unknown{2, 1};
