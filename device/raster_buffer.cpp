@@ -34,20 +34,35 @@ std::int32_t pixels_in_buffer(const Ivra::RowReader& reader, const Ivra::DataBuf
     return static_cast<std::int32_t>(std::min<std::int64_t>(reader.rowLength(), by_bytes));
 }
 
+// The black/white exchange of the low 24 bits without a branch, so that whole rows vectorise:
+// 0 and 0xFFFFFF are the only values whose exchange flips all 24 bits.
+inline std::uint32_t exchanged_rgb(std::uint32_t pixel) noexcept
+{
+    const std::uint32_t rgb = pixel & 0x00FFFFFFu;
+    const std::uint32_t flip = (rgb == 0 || rgb == 0x00FFFFFFu) ? 0x00FFFFFFu : 0u;
+    return rgb ^ flip;
+}
+
 void convert_rgb_row(const std::uint8_t* source, std::int32_t count, bool grey, std::uint32_t* out)
 {
+    if (!grey) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, source + std::size_t(i) * 4, 4);
+            out[i] = exchanged_rgb(pixel);
+        }
+        return;
+    }
+    // The grey value of a pixel whose three bytes are equal is that byte again, so the
+    // formula applies to every pixel alike.
     for (std::int32_t i = 0; i < count; ++i) {
         std::uint32_t pixel;
         std::memcpy(&pixel, source + std::size_t(i) * 4, 4);
-        std::uint32_t rgb = SwapBlackWhite32(pixel) & 0x00FFFFFFu;
-        if (grey) {
-            const std::uint32_t b0 = rgb & 0xFF;
-            const std::uint32_t b1 = (rgb >> 8) & 0xFF;
-            const std::uint32_t b2 = (rgb >> 16) & 0xFF;
-            if (b0 != b1 || b1 != b2)
-                rgb = ((30 * b0 + 59 * b1 + 11 * b2) / 100) * 0x010101u;
-        }
-        out[i] = rgb;
+        const std::uint32_t rgb = exchanged_rgb(pixel);
+        const std::uint32_t weighted = 30 * (rgb & 0xFF) + 59 * ((rgb >> 8) & 0xFF) + 11 * (rgb >> 16);
+        // weighted / 100 for weighted <= 25500, as a multiplication (exact over that range).
+        const std::uint32_t g = (weighted * 5243u) >> 19;
+        out[i] = g * 0x010101u;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -21,6 +22,9 @@
 #include "plotcfg/exception.h"
 #include "plotdef/mfcdll1.h"
 #include "win32/resource.h"
+
+// Pixels are composed as 32-bit words whose low byte is the first byte in memory.
+static_assert(std::endian::native == std::endian::little, "raster words are laid out for a little-endian machine");
 
 namespace {
 
@@ -341,35 +345,55 @@ public:
     {
         for (int n = 0; n < 3; ++n) {
             if (!driver.m_convert_color[n])
-                continue;
-            m_compare[m_rows] = SwapBlackWhite32(stored_word(driver.m_compare_rgb[n]));
+                continue;  // never equal to a 24-bit colour: the row never matches
+            m_compare[n] = SwapBlackWhite32(stored_word(driver.m_compare_rgb[n]));
             // A replacement of black is stored as the raster stores black.
             const std::uint32_t swap = stored_word(driver.m_swap_rgb[n]);
-            m_swap[m_rows] = swap == 0 ? 0x00FFFFFFu : swap;
-            ++m_rows;
+            m_swap[n] = swap == 0 ? 0x00FFFFFFu : swap;
         }
     }
 
-    std::uint32_t apply(std::uint32_t pixel) const noexcept
+    // Converts `count` stored pixels in place. Branch-free per pixel so that rows vectorise:
+    // the first conversion row whose compare colour matches gives the replacement.
+    void apply(std::uint32_t* pixels, std::int64_t count) const noexcept
     {
         if (!m_on)
-            return pixel;
-        if (m_to_black)
-            return pixel | 0x00FFFFFFu;
-        const std::uint32_t rgb = pixel & 0x00FFFFFFu;
-        for (int n = 0; n < m_rows; ++n)
-            if (rgb == m_compare[n])
-                return (pixel & 0xFF000000u) | m_swap[n];
-        return pixel;
+            return;
+        if (m_to_black) {
+            for (std::int64_t k = 0; k < count; ++k)
+                pixels[k] |= 0x00FFFFFFu;
+            return;
+        }
+        for (std::int64_t k = 0; k < count; ++k) {
+            const std::uint32_t pixel = pixels[k];
+            const std::uint32_t rgb = pixel & 0x00FFFFFFu;
+            const std::uint32_t top = pixel & 0xFF000000u;
+            const std::uint32_t result = rgb == m_compare[0]   ? top | m_swap[0]
+                                         : rgb == m_compare[1] ? top | m_swap[1]
+                                         : rgb == m_compare[2] ? top | m_swap[2]
+                                                               : pixel;
+            pixels[k] = result;
+        }
     }
 
 private:
     bool m_on;
     bool m_to_black;
-    int m_rows = 0;
-    std::uint32_t m_compare[3] = {};
+    std::uint32_t m_compare[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     std::uint32_t m_swap[3] = {};
 };
+
+// A host RGB32 pixel (blue, green, red, top byte in memory) as the 32-bit raster stores it:
+// red in the low byte, pure black and pure white exchanged, the top byte kept. Branch-free so
+// that rows vectorise.
+inline std::uint32_t stored_from_host(const std::uint8_t* source) noexcept
+{
+    std::uint32_t p;
+    std::memcpy(&p, source, 4);
+    const std::uint32_t swapped = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    const std::uint32_t rgb = swapped & 0x00FFFFFFu;
+    return swapped ^ ((rgb == 0 || rgb == 0x00FFFFFFu) ? 0x00FFFFFFu : 0u);
+}
 
 // ---- the banded image -----------------------------------------------------------------------
 
@@ -971,11 +995,10 @@ void raster_plotter_draw_rgb32_image(KT_Renderer_Data* device, const KT_Renditio
         for (std::int64_t i = visible.begin; i < visible.end; ++i) {
             const std::int64_t row = place.first_row + i;
             const std::uint8_t* s = source_row(rows, i, per_row * 4) + span.skipped * 4;
-            for (std::int64_t k = 0; k < span.count; ++k, s += 4) {
-                const std::uint32_t stored = std::uint32_t{s[2]} | std::uint32_t{s[1]} << 8 |
-                                             std::uint32_t{s[0]} << 16 | std::uint32_t{s[3]} << 24;
-                work[static_cast<std::size_t>(k)] = substitution.apply(SwapBlackWhite32(stored));
-            }
+            std::uint32_t* w = work.get();
+            for (std::int64_t k = 0; k < span.count; ++k)
+                w[k] = stored_from_host(s + k * 4);
+            substitution.apply(w, span.count);
             context->putRow(static_cast<int>(row), static_cast<int>(span.column), static_cast<int>(span.count),
                             work.get());
         }
