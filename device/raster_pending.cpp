@@ -2,7 +2,6 @@
 // (picture start, records, band output, copy replay) arrives in its own stage; until then the
 // device cannot start a page, and says so instead of pretending to print.
 #include "device/raster.h"
-#include "device/rasterdraw.h"
 
 #include "plotcfg/exception.h"
 #include "plotdef/mfcdll1.h"
@@ -37,70 +36,3 @@ ModuleRecord* RASTER_Driver::fill_module_record(ModuleRecord* record)
 
 void RASTER_Driver::fill_color_record(ColorRecord* /*record*/) {}
 
-// Stand-ins for the drawing actions until the drawing stage (rasterdraw.cpp) is built in. They
-// are weak: the real actions replace them at link time. Each registers its device, as every
-// action does first, and draws nothing; no page can be started meanwhile anyway.
-namespace {
-void register_device(KT_Renderer_Data* device)
-{
-    if (auto* driver = static_cast<RASTER_Driver*>(device)) {
-        driver->set_current_driver(driver);
-    }
-}
-}  // namespace
-
-#define KV_WEAK __attribute__((weak))
-
-KV_WEAK void raster_plotter_draw_dci_polytriangle(KT_Renderer_Data* device, const KT_Rendition*, std::int32_t,
-                                                  const KT_DCI_Point*)
-{
-    register_device(device);
-}
-
-KV_WEAK void raster_plotter_draw_dci_dot(KT_Renderer_Data* device, const KT_Rendition*, const KT_DCI_Point*,
-                                         const std::uint32_t*)
-{
-    register_device(device);
-}
-
-KV_WEAK void raster_plotter_draw_over400dpi_dci_dot(KT_Renderer_Data* device, const KT_Rendition*,
-                                                    const KT_DCI_Point*, const std::uint32_t*)
-{
-    register_device(device);
-}
-
-KV_WEAK void raster_plotter_draw_dc_image(KT_Renderer_Data* device, const KT_Rendition*, const KT_Point*,
-                                          const KT_Shared_Image*)
-{
-    register_device(device);
-}
-
-KV_WEAK void raster_plotter_draw_dci_image(KT_Renderer_Data* device, const KT_Rendition*, const KT_DCI_Point*,
-                                           const KT_Shared_Image*)
-{
-    register_device(device);
-}
-
-KV_WEAK void raster_plotter_draw_index8_image(KT_Renderer_Data* device, const KT_Rendition*, const KT_DCI_Point*,
-                                              const KT_DCI_Point*, std::int32_t, const std::uint8_t*)
-{
-    register_device(device);
-}
-
-KV_WEAK void raster_plotter_draw_rgb32_image(KT_Renderer_Data* device, const KT_Rendition*, const KT_DCI_Point*,
-                                             const KT_DCI_Point*, std::int32_t, const std::uint8_t*)
-{
-    register_device(device);
-}
-
-KV_WEAK void raster_plotter_draw_dci_bitonal_image(KT_Renderer_Data* device, const KT_Rendition*,
-                                                   const KT_DCI_Point*, const KT_DCI_Point*, std::int32_t,
-                                                   const std::uint8_t*, const KT_Bitonal_Format*)
-{
-    register_device(device);
-}
-
-KV_WEAK void raster_plotter_clear_drawing_buffer(KT_Renderer_Data* device)
-{
-    register_device(device);
-}
