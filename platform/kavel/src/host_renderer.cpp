@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "draw_target.h"
 #include "kavel/contour_set.h"
@@ -254,4 +255,71 @@ void KT_Host_Renderer::image(const KT_Rendition& rendition, const KT_DCI_Point& 
         action(m_renderer, &rendition, &top_left, &image);
     else
         KD_Standard_Draw_DCI_Image(m_renderer, &rendition, &top_left, &image);
+}
+
+void KT_Host_Renderer::row_image(const KT_Rendition& rendition, const KT_DCI_Point& top_left,
+                                 const KT_Shared_Image& image)
+{
+    int action_number = 0;
+    switch (image.get_format()) {
+    case KT_Shared_Image::format_index8:
+        action_number = KT_ACTION_DRAW_INDEX8_IMAGE;
+        break;
+    case KT_Shared_Image::format_rgb32:
+        action_number = KT_ACTION_DRAW_RGB32_IMAGE;
+        break;
+    case KT_Shared_Image::format_bitonal:
+        action_number = KT_ACTION_DRAW_DCI_BITONAL_IMAGE;
+        break;
+    default:
+        break;
+    }
+    const KT_Renderer_Action* record = m_renderer ? m_renderer->get_action(action_number) : nullptr;
+    if (action_number == 0 || !record || !record->enabled || !record->function) {
+        this->image(rendition, top_left, image);
+        return;
+    }
+    // The part of the image inside the window.
+    const kavel_draw::Target target = kavel_draw::Target::of(m_renderer);
+    const std::int64_t width = image.get_width();
+    const std::int64_t height = image.get_height();
+    const std::int64_t k_first = std::max<std::int64_t>(0, target.x_min - top_left.x);
+    const std::int64_t k_last = std::min<std::int64_t>(width - 1, target.x_max - top_left.x);
+    const std::int64_t r_first = std::max<std::int64_t>(0, static_cast<std::int64_t>(top_left.y) - target.y_max);
+    const std::int64_t r_last = std::min<std::int64_t>(height - 1, static_cast<std::int64_t>(top_left.y) - target.y_min);
+    if (k_first > k_last || r_first > r_last)
+        return;
+    const std::int64_t columns = k_last - k_first + 1;
+    const std::int64_t rows = r_last - r_first + 1;
+    const KT_DCI_Point start{static_cast<std::int32_t>(top_left.x + k_first), static_cast<std::int32_t>(top_left.y - r_first),
+                             top_left.z};
+    const KT_DCI_Point end{static_cast<std::int32_t>(top_left.x + k_last), static_cast<std::int32_t>(top_left.y - r_last),
+                           top_left.z};
+    // Rows of exactly the drawn columns, so that every action reads them alike (the RGB32
+    // action takes its row length from the stride).
+    const bool bitonal = image.get_format() == KT_Shared_Image::format_bitonal;
+    const std::int64_t pixel_bytes = image.get_format() == KT_Shared_Image::format_rgb32 ? 4 : 1;
+    const std::int64_t stride = bitonal ? (columns + 7) / 8 : columns * pixel_bytes;
+    std::vector<std::uint8_t> cut(static_cast<std::size_t>(stride * rows), 0);
+    for (std::int64_t r = 0; r < rows; ++r) {
+        const std::uint8_t* in = image.get_row(static_cast<std::int32_t>(r_first + r));
+        std::uint8_t* out = cut.data() + r * stride;
+        if (!bitonal) {
+            std::memcpy(out, in + k_first * pixel_bytes, static_cast<std::size_t>(columns * pixel_bytes));
+            continue;
+        }
+        for (std::int64_t k = 0; k < columns; ++k) {
+            const std::int64_t bit = k_first + k;
+            if ((in[bit / 8] >> (7 - bit % 8)) & 1)
+                out[k / 8] = static_cast<std::uint8_t>(out[k / 8] | (0x80u >> (k % 8)));
+        }
+    }
+    if (bitonal) {
+        const KT_Bitonal_Format format = image.get_bitonal_format();
+        reinterpret_cast<KT_Draw_DCI_Bitonal_Image_Action>(record->function)(
+            m_renderer, &rendition, &start, &end, static_cast<std::int32_t>(stride), cut.data(), &format);
+    } else {
+        reinterpret_cast<KT_Draw_Row_Image_Action>(record->function)(m_renderer, &rendition, &start, &end,
+                                                                      static_cast<std::int32_t>(stride), cut.data());
+    }
 }

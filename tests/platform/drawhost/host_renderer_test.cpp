@@ -189,4 +189,58 @@ TEST(DrawHostHostRenderer, TriangleStripWithoutStripActionUsesTheStandardRoutine
     EXPECT_EQ(device.value(0, 1), 42u);
 }
 
+TEST(DrawHostHostRenderer, RowImagesGoToTheActionOfTheirFormatCutToTheWindow)
+{
+    // A 12 x 3 index8 image whose pixel (k, r) holds 10 * r + k, placed over the left and top
+    // edges of a 10 x 10 window.
+    std::uint8_t indices[36];
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 12; ++k)
+            indices[r * 12 + k] = static_cast<std::uint8_t>(10 * r + k);
+    std::uint32_t palette[256] = {};
+    std::unique_ptr<KT_Shared_Image, void (*)(KT_Shared_Image*)> image(
+        KT_Shared_Image::create_index8(12, 3, indices, 12, palette), [](KT_Shared_Image* p) { delete p; });
+    Test_Device device(10, 10, 0, Test_Device::Rows::index8);
+    KT_Host_Renderer(&device).row_image(KT_Rendition(), KT_DCI_Point{-2, 11, 0}, *image);
+    ASSERT_EQ(device.calls().size(), 1u);
+    const Action_Call& call = device.calls()[0];
+    EXPECT_EQ(call.action, KT_ACTION_DRAW_INDEX8_IMAGE);
+    EXPECT_EQ(call.start.x, 0);
+    EXPECT_EQ(call.start.y, 10) << "row 0 lies above the window";
+    EXPECT_EQ(call.end.x, 9);
+    EXPECT_EQ(call.end.y, 9);
+    EXPECT_EQ(call.stride, 10);
+    EXPECT_EQ(device.value(0, 10), 12u) << "row 1, column 2";
+    EXPECT_EQ(device.value(9, 9), 20u + 11u);
+    EXPECT_EQ(device.written().size(), 20u);
+
+    // RGB32 rows: tight rows of the drawn columns only.
+    std::uint32_t words[4 * 2] = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::unique_ptr<KT_Shared_Image, void (*)(KT_Shared_Image*)> rgb(
+        KT_Shared_Image::create_rgb32(4, 2, reinterpret_cast<const std::uint8_t*>(words), 16),
+        [](KT_Shared_Image* p) { delete p; });
+    Test_Device rgb_device(10, 10, 1, Test_Device::Rows::rgb32);
+    KT_Host_Renderer(&rgb_device).row_image(KT_Rendition(), KT_DCI_Point{8, 5, 0}, *rgb);
+    ASSERT_EQ(rgb_device.calls().size(), 1u);
+    EXPECT_EQ(rgb_device.calls()[0].stride, 12);
+    EXPECT_EQ(rgb_device.written(), (Pixel_Set{{8, 5}, {9, 5}, {10, 5}, {8, 4}, {9, 4}, {10, 4}}));
+    EXPECT_EQ(rgb_device.value(8, 4), 5u);
+
+    // Bitonal rows of another format than the device's come back to the host's routine.
+    const std::uint8_t bits[2] = {0xC0, 0x00};
+    std::unique_ptr<KT_Shared_Image, void (*)(KT_Shared_Image*)> light(
+        KT_Shared_Image::create_bitonal(4, 2, bits, 1, KT_Bitonal_Format{1, 1}), [](KT_Shared_Image* p) { delete p; });
+    Test_Device bitonal(10, 10, 2, Test_Device::Rows::bitonal, 3);
+    KT_Host_Renderer(&bitonal).row_image(KT_Rendition(), KT_DCI_Point{0, 1, 0}, *light);
+    EXPECT_EQ(bitonal.value(0, 1), 0u) << "set is light: white, a clear bit in format 3";
+    EXPECT_EQ(bitonal.value(2, 1), 1u);
+    EXPECT_EQ(bitonal.value(3, 0), 1u);
+
+    // No action of the image's format: the standard conversion.
+    Test_Device other(10, 10, 1, Test_Device::Rows::rgb32);
+    KT_Host_Renderer(&other).row_image(KT_Rendition(), KT_DCI_Point{0, 1, 0}, *light);
+    EXPECT_EQ(other.value(0, 1), 0x00FFFFFFu);
+    EXPECT_EQ(other.value(2, 1), 0x00000000u);
+}
+
 } // namespace

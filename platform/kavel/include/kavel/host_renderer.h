@@ -9,6 +9,7 @@
 //   polygon()          cut into triangles, each handed to action 13 as a strip of 3 points
 //   line(), polyline() each segment a strip of 4 points (two triangles) for action 13
 //   image()            action 91 (standard: KD_Standard_Draw_DCI_Image)
+//   row_image()        action 101, 97 or 105 by the image's format
 // See kavel/README.md for the rules of lines and polygons.
 #pragma once
 
@@ -42,6 +43,12 @@ public:
     void polyline(const KT_Rendition& rendition, const double* xy, std::int32_t count, double width);
     // A shared image with its top-left corner at `top_left`.
     void image(const KT_Rendition& rendition, const KT_DCI_Point& top_left, const KT_Shared_Image& image);
+    // The rows of an index8, RGB32 or bitonal image handed to the device's row-image action of
+    // the image's own format (101, 97 or 105, with the image's bitonal format), cut to the
+    // window first so that the action gets only rows and columns inside it. Index8 indices go
+    // unchanged: they are the device palette's. Without that action, or for a banded image,
+    // as image().
+    void row_image(const KT_Rendition& rendition, const KT_DCI_Point& top_left, const KT_Shared_Image& image);
 
     // The points of the strip that line() hands to action 13 (4 points), for callers that
     // batch lines themselves.
