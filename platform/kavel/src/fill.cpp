@@ -98,6 +98,9 @@ public:
         }
         m_active.resize(kept);
         std::sort(m_crossings.begin(), m_crossings.end());
+        // `out` may hold runs of other shapes already; only this shape's own (ascending)
+        // runs are joined here, the caller merges across shapes.
+        const std::size_t own = out.size();
         int winding = 0;
         for (std::size_t i = 0; i < m_crossings.size(); ++i) {
             winding += m_crossings[i].second;
@@ -105,7 +108,7 @@ public:
                 const std::int64_t first = m_crossings[i].first;
                 const std::int64_t last = m_crossings[i + 1].first - 1;
                 if (first <= last) {
-                    if (!out.empty() && out.back().second + 1 >= first)
+                    if (out.size() > own && out.back().second + 1 >= first)
                         out.back().second = std::max(out.back().second, last);
                     else
                         out.emplace_back(first, last);

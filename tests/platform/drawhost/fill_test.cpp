@@ -147,6 +147,28 @@ TEST(DrawHostFill, StripCoversEachPixelOnceAndRunsAreWholeRows)
     EXPECT_EQ(device.most_writes(), 1);
 }
 
+// A strip whose later triangles lie left of earlier ones on the same rows: the union is the
+// union of the single triangles.
+TEST(DrawHostFill, StripEqualsTheUnionOfItsTriangles)
+{
+    const std::vector<std::vector<KT_DCI_Point>> strips = {
+        {{40, 0, 0}, {50, 0, 0}, {45, 20, 0}, {20, 20, 0}, {0, 0, 0}},
+        {{0, 0, 0}, {10, 30, 0}, {20, 0, 0}, {30, 30, 0}, {40, 0, 0}, {50, 30, 0}, {5, 15, 0}},
+        {{30, 5, 0}, {35, 25, 0}, {5, 10, 0}, {3, 3, 0}, {48, 28, 0}},
+    };
+    for (std::size_t s = 0; s < strips.size(); ++s) {
+        const auto& strip = strips[s];
+        Test_Device device(60, 40, 1, Test_Device::Rows::rgb32);
+        KD_Standard_Draw_DCI_Polytriangle(&device, nullptr, static_cast<std::int32_t>(strip.size()), strip.data());
+        Pixel_Set expected;
+        for (std::size_t k = 0; k + 2 < strip.size(); ++k)
+            for (const auto& p : reference_triangle(strip[k], strip[k + 1], strip[k + 2]))
+                expected.insert(p);
+        EXPECT_EQ(device.written(), expected) << "strip " << s;
+        EXPECT_EQ(device.most_writes(), 1) << "strip " << s;
+    }
+}
+
 TEST(DrawHostFill, ClippedStripDrawsExactlyThePixelsInsideTheClip)
 {
     const KT_DCI_Point strip[5] = {{2, 2, 0}, {40, 4, 0}, {3, 30, 0}, {38, 36, 0}, {20, 39, 0}};
