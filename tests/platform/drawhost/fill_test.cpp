@@ -278,4 +278,72 @@ TEST(DrawHostFill, WideBitonalRunsCarryEveryBit)
     }
 }
 
+// Brute-force nonzero winding with the same ownership of edge points, stated with cross
+// products instead of row crossings: an edge from its lower end (x0, y0) to its upper end
+// counts on row y when y0 < y <= y1, and left of x when x lies on or right of it.
+Pixel_Set reference_polygon(const std::vector<KT_DCI_Point>& p, int max_x, int max_y)
+{
+    Pixel_Set set;
+    for (int y = 0; y <= max_y; ++y)
+        for (int x = 0; x <= max_x; ++x) {
+            int winding = 0;
+            for (std::size_t i = 0; i < p.size(); ++i) {
+                KT_DCI_Point a = p[i], b = p[(i + 1) % p.size()];
+                int dir = 1;
+                if (a.y == b.y)
+                    continue;
+                if (a.y > b.y) {
+                    std::swap(a, b);
+                    dir = -1;
+                }
+                if (!(a.y < y && y <= b.y))
+                    continue;
+                const std::int64_t side = (static_cast<std::int64_t>(x) - a.x) * (b.y - a.y) -
+                                          (static_cast<std::int64_t>(y) - a.y) * (b.x - a.x);
+                if (side >= 0)
+                    winding += dir;
+            }
+            if (winding != 0)
+                set.emplace(x, y);
+        }
+    return set;
+}
+
+// Random triangles, polygons (self-crossing ones too) and strips, partly outside the window,
+// against the brute-force statements of the rule.
+TEST(DrawHostFill, RandomShapesMatchBruteForce)
+{
+    std::mt19937 random(2026);
+    std::uniform_int_distribution<int> coord_x(-15, 75), coord_y(-15, 55), count(3, 9);
+    auto point = [&] { return KT_DCI_Point{coord_x(random), coord_y(random), 0}; };
+    for (int round = 0; round < 150; ++round) {
+        const int kind = round % 3;
+        std::vector<KT_DCI_Point> p(static_cast<std::size_t>(kind == 0 ? 3 : count(random)));
+        for (auto& q : p)
+            q = point();
+        Test_Device device(60, 40, 1, Test_Device::Rows::rgb32);
+        Pixel_Set expected;
+        if (kind == 2) {
+            KD_Standard_Draw_DCI_Polytriangle(&device, nullptr, static_cast<std::int32_t>(p.size()), p.data());
+            for (std::size_t k = 0; k + 2 < p.size(); ++k)
+                for (const auto& q : reference_triangle(p[k], p[k + 1], p[k + 2]))
+                    if (device.in_grid(q.first, q.second))
+                        expected.insert(q);
+        } else {
+            KD_Fill_2DI_Polygon(&device, nullptr, static_cast<std::int32_t>(p.size()), p.data(), 1, 1, false, false);
+            expected = reference_polygon(p, 60, 40);
+            if (kind == 0) {
+                Pixel_Set triangle;
+                for (const auto& q : reference_triangle(p[0], p[1], p[2]))
+                    if (device.in_grid(q.first, q.second))
+                        triangle.insert(q);
+                EXPECT_EQ(triangle, expected) << "the two statements of the rule agree, round " << round;
+            }
+        }
+        EXPECT_EQ(device.written(), expected) << "round " << round << " kind " << kind;
+        EXPECT_LE(device.most_writes(), 1) << "round " << round;
+        EXPECT_EQ(device.outside_writes(), 0) << "round " << round;
+    }
+}
+
 } // namespace
