@@ -1,6 +1,7 @@
 // Clip contour sets: which points are inside, and the row form that clipping uses.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,40 @@ TEST(DrawHostContourSet, RenditionHoldsItsClipThroughTheCount)
         EXPECT_EQ(set->get_count(), 1);
         EXPECT_EQ(rendition.get_clip_contour_set(), nullptr);
         // `copy` gives up the last reference as it goes and deletes the set.
+    }
+}
+
+// Random contour sets with fractional and whole corners, several contours each: the row form
+// and the per-pixel test never disagree.
+TEST(DrawHostContourSet, RandomSetsRowsMatchPoints)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> whole(-5, 35), contours(1, 3), points(1, 7), fraction(0, 3);
+    std::vector<std::pair<std::int32_t, std::int32_t>> runs;
+    for (int round = 0; round < 60; ++round) {
+        KT_Counted_Ref<KT_Contour_Set_Data> set(new KT_Contour_Set_Data);
+        const int n = contours(random);
+        for (int c = 0; c < n; ++c) {
+            std::vector<KT_Point> contour(static_cast<std::size_t>(points(random)));
+            for (auto& q : contour) {
+                // Quarters, so that edges often meet pixel points exactly.
+                q.x = static_cast<float>(whole(random)) + 0.25f * static_cast<float>(fraction(random));
+                q.y = static_cast<float>(whole(random)) + 0.25f * static_cast<float>(fraction(random));
+                q.z = 0;
+            }
+            set->add_contour(contour.data(), contour.size());
+        }
+        for (int y = -6; y <= 36; ++y) {
+            set->inside_runs(y, -6, 36, runs);
+            std::vector<bool> from_runs(43, false);
+            for (const auto& r : runs)
+                for (int x = r.first; x <= r.second; ++x)
+                    from_runs[static_cast<std::size_t>(x + 6)] = true;
+            for (int x = -6; x <= 36; ++x)
+                ASSERT_EQ(from_runs[static_cast<std::size_t>(x + 6)],
+                          set->point_inside(KT_Point{static_cast<float>(x), static_cast<float>(y), 0}))
+                    << "round " << round << " pixel " << x << "," << y;
+        }
     }
 }
 

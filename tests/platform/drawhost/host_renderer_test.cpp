@@ -1,7 +1,10 @@
 // The host renderer: lines, polygons, dots, clears and images handed to a device's actions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -241,6 +244,37 @@ TEST(DrawHostHostRenderer, RowImagesGoToTheActionOfTheirFormatCutToTheWindow)
     KT_Host_Renderer(&other).row_image(KT_Rendition(), KT_DCI_Point{0, 1, 0}, *light);
     EXPECT_EQ(other.value(0, 1), 0x00FFFFFFu);
     EXPECT_EQ(other.value(2, 1), 0x00000000u);
+}
+
+// Random simple polygons (corners sorted by angle around a centre): cut into triangles, they
+// cover what the whole polygon covers, each pixel once.
+TEST(DrawHostHostRenderer, RandomSimplePolygonsTriangulateExactly)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> angle(0.0, 6.283185307179586), radius(3.0, 28.0);
+    std::uniform_int_distribution<int> corners(3, 14);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<double> angles(static_cast<std::size_t>(corners(random)));
+        for (double& a : angles)
+            a = angle(random);
+        std::sort(angles.begin(), angles.end());
+        std::vector<KT_DCI_Point> polygon;
+        for (double a : angles) {
+            const double r = radius(random);
+            polygon.push_back(KT_DCI_Point{static_cast<std::int32_t>(std::lround(30 + r * std::cos(a))),
+                                           static_cast<std::int32_t>(std::lround(30 + r * std::sin(a))), 0});
+        }
+        std::vector<KT_DCI_Point> triangles;
+        if (!KT_Host_Renderer::triangulate(polygon.data(), static_cast<std::int32_t>(polygon.size()), triangles))
+            continue; // rounding made it touch itself: filled whole, tested elsewhere
+        Test_Device device(60, 60, 1, Test_Device::Rows::rgb32);
+        device.install_polytriangle();
+        KT_Host_Renderer(&device).polygon(KT_Rendition(), polygon.data(), static_cast<std::int32_t>(polygon.size()));
+        Test_Device whole(60, 60, 1, Test_Device::Rows::rgb32);
+        KD_Fill_2DI_Polygon(&whole, nullptr, static_cast<std::int32_t>(polygon.size()), polygon.data(), 1, 1, false, false);
+        EXPECT_EQ(device.written(), whole.written()) << "round " << round;
+        EXPECT_LE(device.most_writes(), 1) << "round " << round;
+    }
 }
 
 } // namespace
