@@ -92,4 +92,9 @@ private:
     std::vector<std::uint8_t> m_row;
 };
 
+// Fills one polygon (nonzero winding, the coverage rule of kavel/standard_draw.h) through the
+// renderer's row form, clipped to the rendition's clip contour set when it has one.
+void fill_clipped_polygon(KT_Renderer_Data* renderer, const KT_Rendition* rendition, std::int32_t count,
+                          const KT_DCI_Point* points);
+
 } // namespace kavel_draw

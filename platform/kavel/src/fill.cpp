@@ -250,3 +250,15 @@ void KD_Standard_Draw_DCI_Polytriangle(KT_Renderer_Data* renderer, const KT_Rend
     KT_Counted_Ref<KT_Contour_Set_Data> clip(rendition ? rendition->get_clip_contour_set() : nullptr);
     fill_shapes(shapes, target, rendition, clip.get());
 }
+
+void kavel_draw::fill_clipped_polygon(KT_Renderer_Data* renderer, const KT_Rendition* rendition, std::int32_t count,
+                                      const KT_DCI_Point* points)
+{
+    if (!renderer || !points || count < 3)
+        return;
+    const Target target = Target::of(renderer);
+    std::vector<Shape> shapes;
+    shapes.emplace_back(points, static_cast<std::size_t>(count));
+    KT_Counted_Ref<KT_Contour_Set_Data> clip(rendition ? rendition->get_clip_contour_set() : nullptr);
+    fill_shapes(shapes, target, rendition, clip.get());
+}

@@ -186,7 +186,7 @@ void KT_Host_Renderer::polygon(const KT_Rendition& rendition, const KT_DCI_Point
         return;
     std::vector<KT_DCI_Point> triangles;
     if (!triangulate(points, count, triangles)) {
-        KD_Fill_2DI_Polygon(m_renderer, &rendition, count, points, 1, 1, false, false);
+        kavel_draw::fill_clipped_polygon(m_renderer, &rendition, count, points);
         return;
     }
     for (std::size_t t = 0; t + 2 < triangles.size(); t += 3)

@@ -119,6 +119,19 @@ TEST(DrawHostHostRenderer, SelfCrossingPolygonIsFilledWhole)
     EXPECT_EQ(written.count({22, 16}), 1u);
     EXPECT_EQ(written.count({16, 10}), 0u);
     EXPECT_EQ(written.count({16, 22}), 0u);
+
+    // With a clip only the part inside it.
+    auto* clip = new KT_Contour_Set_Data;
+    clip->add_rectangle(0, 0, 12, 40);
+    KT_Rendition clipped;
+    clipped.set_clip_contour_set(clip);
+    Test_Device left(40, 40, 1, Test_Device::Rows::rgb32);
+    KT_Host_Renderer(&left).polygon(clipped, bow_tie, 4);
+    Pixel_Set expected;
+    for (const auto& p : written)
+        if (p.first <= 12)
+            expected.insert(p);
+    EXPECT_EQ(left.written(), expected);
 }
 
 TEST(DrawHostHostRenderer, ClippedPolygonGoesThroughTheStandardRoutine)

@@ -34,7 +34,7 @@ public:
     void dot(const KT_Rendition& rendition, const KT_DCI_Point& point, const std::uint32_t* color = nullptr);
     void triangle_strip(const KT_Rendition& rendition, const KT_DCI_Point* points, std::int32_t count);
     // A filled polygon (closed). A simple polygon is cut into triangles; a self-crossing
-    // polygon is filled whole by KD_Fill_2DI_Polygon (nonzero winding rule).
+    // polygon is filled whole (nonzero winding rule, clipped to the rendition's clip).
     void polygon(const KT_Rendition& rendition, const KT_DCI_Point* points, std::int32_t count);
     // A line `width` pixels wide between two points (rounded to whole pixels), at least one
     // pixel wide.
