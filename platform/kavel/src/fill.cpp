@@ -3,9 +3,9 @@
 // Coverage (top-left rule, y upwards): pixel (x, y) is covered when the nonzero winding number
 // of its point is not 0, counting an edge on row y when its lower end lies below y and its
 // upper end at or above y, and counting it left of x when it meets the row at or left of x.
-// So a point on an edge belongs to the area on the edge's right and on the edge's lower side
-// only when the edge is the area's top (a horizontal edge is never counted): areas that share
-// an edge share none of its pixels and leave none out. Everything is integer arithmetic.
+// So a point on a sloping or vertical edge belongs to the area on the edge's right, and a point
+// on a horizontal edge to the area below it (the edge is that area's top): areas that share an
+// edge share none of its pixels and leave none out. Everything is integer arithmetic.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
