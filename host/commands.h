@@ -24,5 +24,9 @@ const std::vector<Command>& commands();
 int run_info(const HostOptions& options, const std::vector<std::string>& args);
 // kavel info --config FILE: run_info, then the page the device establishes for the configuration.
 int run_info_command(const HostOptions& options, const std::vector<std::string>& args);
+// kavel plot DRAWING [--config FILE] [-o OUT | --spooler PROGRAM ARG...] [--copies N]
+int run_plot(const HostOptions& options, const std::vector<std::string>& args);
+// kavel view PRINTERDATA -o PAGE.png [--scale S] [--copy K]
+int run_view(const HostOptions& options, const std::vector<std::string>& args);
 
 }  // namespace kavel
