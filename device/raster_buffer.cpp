@@ -59,9 +59,12 @@ void convert_rgb_row(const std::uint8_t* source, std::int32_t count, bool grey, 
         std::uint32_t pixel;
         std::memcpy(&pixel, source + std::size_t(i) * 4, 4);
         const std::uint32_t rgb = exchanged_rgb(pixel);
-        const std::uint32_t weighted = 30 * (rgb & 0xFF) + 59 * ((rgb >> 8) & 0xFF) + 11 * (rgb >> 16);
-        // weighted / 100 for weighted <= 25500, as a multiplication (exact over that range).
-        const std::uint32_t g = (weighted * 5243u) >> 19;
+        // weighted <= 25500 fits 16 bits; weighted / 100 as a 16-bit high multiplication and a
+        // shift, exact over that range, which vectorises well.
+        const auto weighted =
+            static_cast<std::uint16_t>(30 * (rgb & 0xFF) + 59 * ((rgb >> 8) & 0xFF) + 11 * (rgb >> 16));
+        const auto high = static_cast<std::uint16_t>((std::uint32_t{weighted} * 41944u) >> 16);
+        const std::uint32_t g = high >> 6u;
         out[i] = g * 0x010101u;
     }
 }
