@@ -111,7 +111,10 @@ TEST_F(PlotterDefinition, ReadsFamilyAndModelFromTheDrcFileAndStartsEmpty)
 
         EXPECT_EQ(definition->get_error_handler().get(), handler_.get());
         EXPECT_TRUE(definition->Custom_Config_UI_Available());
+        // The creator's own reference is gone; the definition keeps one.
+        EXPECT_EQ(SPMP()->reference_count(handler_.get()), 2);
     }
+    EXPECT_EQ(SPMP()->reference_count(handler_.get()), 1);
     EXPECT_EQ(handler_->get_record_count(), 0);
     EXPECT_EQ(KT_Host_Allocator::live_allocations(), live);
 }
@@ -173,8 +176,11 @@ TEST_P(PlotterDefinitionDrc, FailsWithItsErrorAndLeavesNothingBehind)
     ASSERT_EQ(driver.failure(), "");
 
     const long live = KT_Host_Allocator::live_allocations();
+    const int handler_references = SPMP()->reference_count(handler_.get());
     Outcome outcome = create_definition(driver);
     EXPECT_EQ(KT_Host_Allocator::live_allocations(), live) << describe(outcome);
+    // Every reference to the error handler taken on the way was given back.
+    EXPECT_EQ(SPMP()->reference_count(handler_.get()), handler_references);
 
     ASSERT_EQ(outcome.kind, c.kind) << describe(outcome);
     EXPECT_EQ(outcome.message_id, c.message_id) << describe(outcome);
