@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include <windows.h>
+
 #include "host/driver_binding.h"
 
 namespace {
@@ -85,6 +87,17 @@ TEST(DriverExportTable, HostBindsEveryExportedName) {
     }
   }
   EXPECT_EQ(bound, kExports);
+}
+
+TEST(DriverExportTable, HostRefusesAModuleWithoutTheNames) {
+  // The language resource module exports none of them.
+  HMODULE other = LoadLibraryW(kvwin::from_utf8(KV_TEST_RESOURCE_PATH).c_str());
+  ASSERT_NE(other, nullptr);
+  kavel::DriverBinding binding;
+  EXPECT_FALSE(binding.bind(other));
+  EXPECT_EQ(std::set<std::string>(binding.missing().begin(), binding.missing().end()), kExports);
+  EXPECT_EQ(binding.factory_constructor(), nullptr);
+  FreeLibrary(other);
 }
 
 }  // namespace
