@@ -287,7 +287,16 @@ void RASTER_Driver::end_picture()
         return;
     }
 
+    // A plot-file name longer than a plot path may be is refused, never cut or overrun.
     const PlotFileName plot_file = ReadPlotFileName(m_plotter_definition);
+    if (plot_file.too_long) {
+        m_raster.release();
+        m_plot_status = nullptr;
+        if (m_plotter_io) {
+            m_plotter_io->end_document();
+        }
+        throw KT_Error(GetResourceDll(), kMessageOutput, k_end_picture_label, kPlotFileNameTooLongText, k_revision);
+    }
 
     if (!m_plotter_io || !m_plotter_io->is_ready()) {
         m_raster.release();
@@ -311,10 +320,6 @@ void RASTER_Driver::end_picture()
         finish_page();
         throw KT_Error(GetResourceDll(), message, k_end_picture_label, detail.c_str(), k_revision);
     };
-
-    if (plot_file.too_long) {
-        abandon_page(kMessageOutput, kPlotFileNameTooLongText);
-    }
 
     if (m_raster.m_image) {
         job.reader.reset(m_raster.m_image->createRowReader(Ivra::Size{m_max_x + 1, m_max_y + 1}, Ivra::Point{0, 0}, 0));
