@@ -133,7 +133,7 @@ bool is_plot_file_target(const std::string& path)
     if (stat(path.c_str(), &info) != 0) {
         return true;  // a new file
     }
-    return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);  // a folder is refused by the output itself
+    return S_ISREG(info.st_mode);
 }
 
 // A name beside `path` for writing the plot before it is complete.
@@ -172,6 +172,10 @@ Output_Plan plan_output(const PlotRequest& request, KT_Plotter_Definition& defin
         plan.describe = "the spooler command " + request.output.substr(1);
     } else if (!request.output.empty()) {
         plan.describe = request.output;
+        std::error_code ec;
+        if (fs::is_directory(request.output, ec)) {
+            throw PlotterConfigError(request.output + ": is a folder, not a plot file");
+        }
         if (is_plot_file_target(request.output)) {
             plan.final_path = request.output;
             plan.temporary_path = temporary_beside(request.output);
@@ -358,7 +362,7 @@ int plot_with_driver(HMODULE module, const PlotRequest& request, const Drawing& 
         device->end_picture_all();
 
         if (status->is_cancelled()) {
-            std::fprintf(stderr, "kavel: plot cancelled; %s was not written\n", output.describe.c_str());
+            std::fprintf(stderr, "kavel: plot cancelled; the plot to %s was not completed\n", output.describe.c_str());
             return kExitCancelled;
         }
         if (!handler->errors().empty()) {
@@ -391,7 +395,7 @@ int plot_with_driver(HMODULE module, const PlotRequest& request, const Drawing& 
         return 0;
     } catch (KT_Exception& error) {
         if (status->is_cancelled()) {
-            std::fprintf(stderr, "kavel: plot cancelled; %s was not written\n", output.describe.c_str());
+            std::fprintf(stderr, "kavel: plot cancelled; the plot to %s was not completed\n", output.describe.c_str());
             return kExitCancelled;
         }
         std::fprintf(stderr, "%s%s\n", exception_report(error).c_str(), joined(handler->errors()).c_str());
