@@ -213,7 +213,7 @@ def drawing():
     # Columns and trees.
     for x in (40, 80, 120, 160):
         e.append({"type": "circle", "center": [x, 240], "radius": 2.5, "fill": True})
-    for x, y, r in ((35, 120, 6), (55, 110, 4), (175, 125, 7)):
+    for x, y, r in ((35, 120, 6), (55, 110, 4), (80, 90, 7)):
         e.append({"type": "circle", "center": [x, y], "radius": r, "width": 0.35, "color": "#208030"})
     # Survey points.
     for x, y in ((20, 140), (180, 140), (20, 278), (180, 278)):
@@ -239,15 +239,15 @@ def drawing():
     e.append({"type": "polyline", "points": [[8, 32], [196, 32]], "width": 0.35})
     e.append({"type": "polyline", "points": [[120, 8], [120, 56]], "width": 0.35})
     e.append({"type": "polyline", "points": [[158, 8], [158, 32]], "width": 0.35})
-    e += text(12, 42, 6, "PLAN A - GROUND FLOOR", 0.5)
+    e += text(12, 41, 4.5, "PLAN A - GROUND FLOOR", 0.45)
     e += text(12, 20, 3.5, "ZANTO MR36X58X TEST PLOT", 0.3)
     e += text(12, 12, 2.5, "KAVEL DRAWING FILE EXAMPLE", 0.2)
-    e += text(124, 44, 3, "SCALE 1:100", 0.25)
-    e += text(124, 36, 3, "DATE 2026-12-14", 0.25)
+    e += text(124, 45, 2.5, "SCALE 1:100", 0.2)
+    e += text(124, 37, 2.5, "DATE 2026-12-14", 0.2)
     e += text(124, 20, 3, "DWG A-101", 0.3)
     e += text(162, 20, 3, "REV 3", 0.3, "#C02020")
     # A small copy of the photograph in the title block, drawn as index8 rows.
-    e.append({"type": "image", "file": "photo.png", "at": [162, 35], "width": 30, "form": "index8"})
+    e.append({"type": "image", "file": "photo.png", "at": [164, 34.5], "width": 30, "form": "index8"})
     # Frame of the whole sheet.
     e.append(rect(4, 4, 200, 286, 0.7))
     return {"name": "Plan-A.dwg", "elements": e}
