@@ -202,6 +202,31 @@ TEST(KavelPlot, TheExampleDrawingPlotsAndViews)
     EXPECT_GT(sky[2], sky[0] + 40) << int(sky[0]) << " " << int(sky[1]) << " " << int(sky[2]);
 }
 
+TEST(KavelPlot, TheConfigurationsPlotFileHoldsOneCopy)
+{
+    // The host's own plot-file name: the driver prints the page once whatever the copy count.
+    Scratch scratch;
+    write_file(scratch.path() / "stored.prn", "EARLIER PLOT");
+    std::string stored = config("Palette_Color", 0);
+    stored.insert(stored.size() - 1, ", \"plot_file\": \"stored.prn\", \"copies\": 2");
+    const Plotted p = plot(scratch, stored);
+    ASSERT_EQ(p.run.exit_code, 0) << p.run.err;
+    EXPECT_NE(p.run.out.find("to stored.prn:"), std::string::npos) << p.run.out;
+    const std::string data = read_file(scratch.path() / "stored.prn");
+    Page page;
+    ASSERT_TRUE(decode_page(data, 0, page));
+    EXPECT_EQ(data.find("RaS2", 4), std::string::npos);  // one stream
+    EXPECT_FALSE(fs::exists(scratch.path() / "zanto.cpy"));
+}
+
+TEST(KavelPlot, ADeviceIsWrittenInPlace)
+{
+    Scratch scratch;
+    const Plotted p = plot(scratch, config("Monochrome", 0), {"-o", "/dev/null"});
+    ASSERT_EQ(p.run.exit_code, 0) << p.run.err;
+    EXPECT_NE(p.run.out.find("to /dev/null:"), std::string::npos) << p.run.out;
+}
+
 TEST(KavelPlot, SpoolerGetsThePrinterDataWithoutAShell)
 {
     Scratch scratch;
