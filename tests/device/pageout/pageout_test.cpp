@@ -24,8 +24,9 @@ std::vector<std::int64_t> chunks_from_dump(const std::vector<nlohmann::json>& ca
         if (name == "InitJob" || name == "InitPage") {
             chunks[0] += bytes;
         } else if (name == "BandOut") {
-            if (call["source"][3].get<int>() == 2)
-                chunks.push_back(0);
+            // The row before the band (the first of a pair, or the row before a lone last
+            // row's band) closed an empty chunk.
+            chunks.push_back(0);
             chunks.push_back(bytes);
         } else if (name == "TerminatePage") {
             chunks.push_back(bytes);

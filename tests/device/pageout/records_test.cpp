@@ -136,6 +136,7 @@ TEST_F(RecordsTest, APaperPositionOutsideItsTableReadsPositionZero)
     device_->m_color_output = 0;
     device_->m_photo_paper = 9;  // list D has four papers
     device_->m_dpi = 720;
+    device_->m_both_side_process = 0;
     const JobSetupRecord s = setup();
     EXPECT_EQ(s.media_code, 0x119);
     EXPECT_EQ(s.mode_flags, 0x883);

@@ -7,12 +7,13 @@ namespace {
 
 class SpoolWindowTest : public PageOutTest {
 protected:
-    // Sends a page and looks at the window at the n-th cancellation query (2: the first row).
+    // Sends a page and looks at the window at its n-th cancellation query (2: the first row).
     SpoolSnapshot look_during_page(unsigned long query = 2, bool draw = true)
     {
         SpoolSnapshot shot;
-        status_->on_query = [&shot, query](unsigned long n) {
-            if (n == query)
+        const unsigned long before = status_->query_count();
+        status_->on_query = [&shot, query, before](unsigned long n) {
+            if (n == before + query)
                 shot = snapshot_spool_window();
         };
         begin();
@@ -91,14 +92,13 @@ TEST_F(SpoolWindowTest, TheTemplateTellsWhereThePageGoes)
     prepare(40, 5);
     const SpoolSnapshot printer = look_during_page();
     const SpoolSnapshot nothing = look_during_page(2, false);
-    set_plot_file_name(kvwin::from_utf8(path("named.plt")));
-    reset();
-    set_plot_file_name(kvwin::from_utf8(path("named.plt")));
-    PageOutTest::TearDown();
-    PageOutTest::SetUp();
+    // The device copies the plot-file name when it is given the definition again.
     set_plot_file_name(kvwin::from_utf8(path("named.plt")));
     prepare(40, 5);
     const SpoolSnapshot file = look_during_page();
+    EXPECT_TRUE(printer.exists);
+    EXPECT_TRUE(nothing.exists);
+    EXPECT_TRUE(file.exists);
     ASSERT_TRUE(printer.exists && nothing.exists && file.exists);
     // The second picture stands at x 218 (printer, 112), 228 (nothing drawn, 117) and 230
     // (named file, 116) dialog units.
