@@ -232,6 +232,43 @@ TEST_F(Win32Windows, BitmapsFromResources) {
   DeleteObject(logo);
 }
 
+TEST_F(Win32Windows, BitmapFormats) {
+  const std::vector<std::uint32_t> colours = {0xFF0000, 0x00FF00, 0x0000FF,
+                                              0xFFFFFF, 0x000000, 0x808080};
+  const std::vector<std::uint32_t> bitonal = {0x000000, 0xFFFFFF, 0x000000,
+                                              0xFFFFFF, 0x000000, 0xFFFFFF};
+  struct Case {
+    int id;
+    const char* form;
+    WORD bits;
+    const std::vector<std::uint32_t>& pixels;
+  };
+  const Case cases[] = {{400, "8 bits", 8, colours},          {401, "4 bits", 4, colours},
+                        {402, "24 bits top-down", 24, colours}, {403, "32 bits", 32, colours},
+                        {404, "8-bit runs", 8, colours},        {405, "1 bit", 1, bitonal}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    HBITMAP bitmap = LoadBitmapW(dialogs_, MAKEINTRESOURCEW(c.id));
+    ASSERT_NE(bitmap, nullptr);
+    int width = 0, height = 0;
+    const std::uint32_t* pixels = nullptr;
+    ASSERT_TRUE(kvwin::bitmap_pixels(bitmap, width, height, pixels));
+    ASSERT_EQ(width, 3);
+    ASSERT_EQ(height, 2);
+    EXPECT_EQ(std::vector<std::uint32_t>(pixels, pixels + 6), c.pixels);
+    BITMAP info{};
+    EXPECT_EQ(GetObjectW(bitmap, 0, nullptr), static_cast<int>(sizeof info));
+    EXPECT_EQ(GetObjectW(bitmap, sizeof info - 1, &info), 0);
+    GetObjectW(bitmap, sizeof info, &info);
+    EXPECT_EQ(info.bmBitsPixel, c.bits);
+    DeleteObject(bitmap);
+  }
+  // Pixel data cut short: no bitmap.
+  SetLastError(0);
+  EXPECT_EQ(LoadBitmapW(dialogs_, MAKEINTRESOURCEW(406)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+}
+
 TEST_F(Win32Windows, StaticPicturesTakeTheBitmapsSize) {
   HWND parent = make_parent();
   HWND picture = make_child(parent, WC_STATICW, u"", SS_BITMAP, 9);
@@ -245,6 +282,61 @@ TEST_F(Win32Windows, StaticPicturesTakeTheBitmapsSize) {
   EXPECT_EQ(SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, 0), reinterpret_cast<LRESULT>(bitmap));
   DestroyWindow(parent);
   EXPECT_TRUE(DeleteObject(bitmap));  // the control did not free what it was given
+}
+
+TEST_F(Win32Windows, StateAndEventsOfAWindow) {
+  HWND w = CreateWindowExW(WS_EX_CLIENTEDGE, u"KvTestParent", u"State", WS_POPUP | WS_BORDER, 40,
+                           30, 100, 60, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  SetWindowLongPtrW(w, GWLP_USERDATA, 99);
+  struct Index {
+    int index;
+    LONG_PTR value;
+  };
+  for (const Index& i : {Index{GWL_STYLE, static_cast<LONG_PTR>(WS_POPUP | WS_BORDER)},
+                         Index{GWL_EXSTYLE, WS_EX_CLIENTEDGE}, Index{GWLP_USERDATA, 99},
+                         Index{GWLP_ID, 0}, Index{GWLP_HWNDPARENT, 0}}) {
+    SCOPED_TRACE(i.index);
+    EXPECT_EQ(GetWindowLongPtrW(w, i.index), i.value);
+  }
+  SetLastError(0);
+  EXPECT_EQ(GetWindowLongPtrW(w, DWLP_USER), 0);  // not a dialog
+  EXPECT_NE(GetLastError(), 0u);
+
+  // Border 1 and client edge 2 on each side.
+  RECT client{}, frame{};
+  GetClientRect(w, &client);
+  GetWindowRect(w, &frame);
+  EXPECT_EQ(client.right, 94);
+  EXPECT_EQ(client.bottom, 54);
+  EXPECT_EQ(frame.left, 40);
+  POINT p{0, 0};
+  ClientToScreen(w, &p);
+  EXPECT_EQ(p.x, 43);
+  EXPECT_EQ(p.y, 33);
+  EXPECT_TRUE(MoveWindow(w, 0, 0, 50, 50, TRUE));
+  GetClientRect(w, &client);
+  EXPECT_EQ(client.right, 44);
+
+  auto& headless = kvwin::headless_backend();
+  headless.clear();
+  EXPECT_FALSE(ShowWindow(w, SW_SHOW));  // was hidden
+  EXPECT_TRUE(ShowWindow(w, SW_SHOW));
+  EXPECT_EQ(GetActiveWindow(), w);
+  SetWindowTextW(w, u"Changed");
+  EXPECT_FALSE(EnableWindow(w, FALSE));
+  EXPECT_FALSE(IsWindowEnabled(w));
+  DestroyWindow(w);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  using E = kvwin::WindowEvent;
+  std::vector<E> events;
+  for (const auto& r : headless.window_events()) {
+    EXPECT_EQ(r.window, w);
+    events.push_back(r.event);
+  }
+  const std::vector<E> expected = {E::shown, E::text_changed, E::state_changed, E::hidden,
+                                   E::destroyed};
+  EXPECT_EQ(events, expected);
 }
 
 }  // namespace
