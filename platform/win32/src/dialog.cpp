@@ -154,8 +154,7 @@ HWND create_from_template(HINSTANCE instance, const kvwin::DialogTemplate& t, HW
     ClientToScreen(owner, &at);
   }
   const std::u16string class_name = t.class_name.empty() ? std::u16string(WC_DIALOG) : t.class_name;
-  const DWORD ex_style = t.ex_style | ((t.style & DS_MODALFRAME) != 0 ? WS_EX_DLGMODALFRAME : 0);
-  HWND dialog = CreateWindowExW(ex_style, class_name.c_str(), t.caption.c_str(), style, at.x,
+  HWND dialog = CreateWindowExW(t.ex_style, class_name.c_str(), t.caption.c_str(), style, at.x,
                                 at.y, px(t.cx) + frame.left + frame.right,
                                 py(t.cy) + frame.top + frame.bottom, owner, nullptr, instance,
                                 nullptr);

@@ -92,6 +92,7 @@ TEST_F(Win32SpoolDialogs, TemplatesBuildTheirControls) {
     const auto info = kvwin::window_info(dialog);
     EXPECT_EQ(info->text, u"Print Spool Status");
     EXPECT_EQ(info->style, 0x90C002C0u);
+    EXPECT_EQ(info->ex_style, 0u);
     EXPECT_EQ(info->client.right, 431);   // 287 dialog units
     EXPECT_EQ(info->client.bottom, 148);  // 91 dialog units
     ASSERT_EQ(info->children.size(), 5u);  // four controls and the page bar
@@ -191,6 +192,17 @@ TEST_F(Win32SpoolDialogs, PictureOfDialog112) {
   EXPECT_EQ(at(3 + 15 + 3, bar_y), 0x0A246Au);
   EXPECT_NE(at(3 + 15 + 290, bar_y), 0x0A246Au);
   DestroyWindow(dialog);
+
+  // The other two, for a person to compare.
+  g_copies_range = 0;
+  for (int id : {116, 117}) {
+    dialog = open(id);
+    SetDlgItemTextW(dialog, 1041, u"Current Page");
+    SetDlgItemTextW(dialog, 1042, u"");
+    EXPECT_TRUE(kvwin::headless_backend().save_png(
+        dialog, std::string(KV_TEST_OUTPUT_DIR) + "/spool_status_" + std::to_string(id) + ".png"));
+    DestroyWindow(dialog);
+  }
 }
 
 }  // namespace
