@@ -142,7 +142,8 @@ TEST_P(RoundTripTest, EveryPixelOfTheSentRowsArrives)
 INSTANTIATE_TEST_SUITE_P(ColorSystems, RoundTripTest,
                          ::testing::Values(ColorSystemCase{"Palette_Color", kColorSystemIndex8},
                                            ColorSystemCase{"True_Color", kColorSystemRgb32},
-                                           ColorSystemCase{"Monochrome", kColorSystemBitonal}));
+                                           ColorSystemCase{"Monochrome", kColorSystemBitonal}),
+                         [](const ::testing::TestParamInfo<ColorSystemCase>& info) { return std::string(info.param.entry); });
 
 // ---------------------------------------------------------------------------------------------
 // Bands, chunks, copies
