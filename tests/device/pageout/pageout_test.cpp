@@ -344,6 +344,29 @@ TEST_F(PageOutTest, CancelledDuringTheReplaySendsTheLastChunkOnceMore)
     EXPECT_FALSE(snapshot_spool_window().exists);
 }
 
+TEST_F(PageOutTest, AReplayThatCannotReadAChunkSendsNothingOfIt)
+{
+    set_copies(2);
+    prepare(kWidth, 5);
+    begin();
+    draw_clear();
+    put8(2, 2, 30);
+    std::int64_t kept = -1;
+    // At the first chunk of copy 2 the copy file loses all but chunk 0 and a few bytes.
+    status_->on_query = [this, &kept](unsigned long n) {
+        if (n != 1 + 5 + 1)
+            return;
+        const std::vector<std::int64_t> chunks = chunks_from_dump(dump());
+        kept = chunks[0];
+        std::filesystem::resize_file(path("zanto.cpy"), static_cast<std::uintmax_t>(kept + 3));
+    };
+    ASSERT_FALSE(end().threw);
+    ASSERT_GE(kept, 0);
+    // Copy 1, then chunk 0 and the empty chunk 1 of copy 2; the cut chunk 2 is not sent.
+    EXPECT_EQ(device_->m_plotter_io->get_bytes_written(), total_bytes(dump()) + kept);
+    EXPECT_FALSE(snapshot_spool_window().exists);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Module failures and output failures
 // ---------------------------------------------------------------------------------------------
