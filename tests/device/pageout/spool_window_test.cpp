@@ -78,6 +78,18 @@ TEST_F(SpoolWindowTest, TheReplayCountsChunksOnThePageBar)
     EXPECT_EQ(shot.bars[1].progress.step, 1);
 }
 
+TEST_F(SpoolWindowTest, TheCopiesBarStepsEveryHundredthOfAllCopiesRows)
+{
+    set_copies(2);
+    prepare(40, 1000);
+    // Threshold 1000 x 2 / 100 = 20 rows. Each row steps before it asks for cancellation, so at
+    // the query of row 999 all 1000 rows have stepped: the opening step and one per 20 rows.
+    const SpoolSnapshot shot = look_during_page(1 + 1000);
+    ASSERT_EQ(shot.bars.size(), 2u);
+    EXPECT_EQ(shot.bars[0].progress.position, 1 + 1000 / 20);
+    EXPECT_EQ(shot.bars[1].progress.position, 1000);
+}
+
 TEST_F(SpoolWindowTest, ThePageBarRangeKeepsItsLowSixteenBits)
 {
     prepare(40, 70000);
