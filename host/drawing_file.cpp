@@ -404,7 +404,8 @@ Drawing parse_drawing(const std::string& text, const std::string& path, const st
     json document;
     try {
         document = json::parse(text);
-    } catch (const json::parse_error& error) {
+    } catch (const json::exception& error) {
+        // Also a number too large for any type (out_of_range), not only a syntax error.
         throw DrawingError(path + ": not a JSON document: " + error.what());
     }
     if (!document.is_object()) {

@@ -280,7 +280,8 @@ void apply_plotter_config_text(const std::string& text, KT_Plotter_Definition& d
     json document;
     try {
         document = json::parse(text);
-    } catch (const json::parse_error& error) {
+    } catch (const json::exception& error) {
+        // Also a number too large for any type (out_of_range), not only a syntax error.
         throw PlotterConfigError(std::string("not a JSON document: ") + error.what());
     }
     if (!document.is_object()) {
