@@ -270,10 +270,18 @@ std::int32_t RASTER_Driver::write_output(const void* data, std::int32_t length)
 void RASTER_Driver::end_picture()
 {
     const std::int32_t row_format = RowFormat(m_color_system);
+    const WCHAR* compression = nullptr;
     if (m_color_system == kColorSystemIndex8 || m_color_system == kColorSystemRgb32) {
-        m_ie_compression_type = u"MACPAINT PACKBITS";
+        compression = u"MACPAINT PACKBITS";
     } else if (m_color_system == kColorSystemBitonal) {
-        m_ie_compression_type = u"UNCOMPRESSED";
+        compression = u"UNCOMPRESSED";
+    }
+    // The host heap may refuse the text: the page then ends as on every other lack of memory
+    // here, with the driver's own error rather than a std::bad_alloc, and nothing sent.
+    if (compression && !m_ie_compression_type.copy(compression)) {
+        m_raster.release();
+        m_plot_status = nullptr;
+        throw KT_Error(GetResourceDll(), kMessageMemory, k_end_picture_label, u"m_ie_compression_type", k_revision);
     }
 
     // Cancelled before the job: nothing is sent, and the document begin_picture opened is
@@ -489,8 +497,14 @@ void RASTER_Driver::end_picture()
     }
 
     job.band.reset();
-    job.module.terminate_page(handle);
+    // A page the module did not end is short of its last rows: the job is still destroyed, and
+    // the page is abandoned with the module's error instead of passing for a printed one.
+    const std::int32_t terminated = job.module.terminate_page(handle);
     job.module.destroy_job(handle);
+    if (terminated != 0 && !stopped) {
+        PrintModuleErrorText(terminated, code_text);
+        abandon_page(kMessageOutput, code_text);
+    }
     job.module.unload();
     job.reader.reset();
     CloseCopyFile();
