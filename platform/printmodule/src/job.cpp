@@ -111,6 +111,8 @@ void Job::fill_header(const ColorRecord& color) {
 CheckResult Job::start_page(const ColorRecord& color) {
   fill_header(color);
   row_.assign(header_.cupsBytesPerLine, 0);
+  held_.clear();
+  held_count_ = 0;
   rows_written_ = 0;
   rows_clipped_ = 0;
   rows_from_bands_ = 0;
@@ -140,11 +142,59 @@ void Job::convert_row(const std::uint8_t* pixels, std::int32_t width) {
   }
 }
 
+// PWG Raster row compression: a packet is a control byte and pixels; 0..127 repeat the next
+// pixel that many times plus one, 129..255 are followed by 257 minus that many pixels as they
+// are. Runs and literals are at most 128 pixels. Pixels compare as whole values of kBytes
+// bytes, so a line costs a pass over its bytes rather than a library call per pixel.
+template <std::size_t kBytes>
+void encode_pixels(const std::uint8_t* row, std::size_t pixels, std::vector<std::uint8_t>& out) {
+  auto same = [row](std::size_t a, std::size_t b) { return std::memcmp(row + a * kBytes, row + b * kBytes, kBytes) == 0; };
+  std::size_t i = 0;
+  while (i < pixels) {
+    if (i + 1 < pixels && same(i, i + 1)) {
+      std::size_t run = 2;
+      while (run < 128 && i + run < pixels && same(i, i + run)) ++run;
+      out.push_back(static_cast<std::uint8_t>(run - 1));
+      out.insert(out.end(), row + i * kBytes, row + (i + 1) * kBytes);
+      i += run;
+      continue;
+    }
+    // Literal pixels up to the next pair of equal pixels.
+    std::size_t count = 1;
+    while (count < 128 && i + count < pixels && !(i + count + 1 < pixels && same(i + count, i + count + 1))) ++count;
+    out.push_back(count == 1 ? std::uint8_t{0} : static_cast<std::uint8_t>(257 - count));
+    out.insert(out.end(), row + i * kBytes, row + (i + count) * kBytes);
+    i += count;
+  }
+}
+
+void Job::encode_held_row() {
+  pending_.push_back(static_cast<std::uint8_t>(held_count_ - 1));
+  if (header_.cupsNumColors == 3) {
+    encode_pixels<3>(held_.data(), header_.cupsWidth, pending_);
+  } else {
+    encode_pixels<1>(held_.data(), header_.cupsWidth, pending_);
+  }
+  held_count_ = 0;
+}
+
+// Rows are compressed here rather than through the library's row writer, which compares
+// pixels one call at a time; the page header and sync word still come from the library.
 CheckResult Job::write_row() {
-  if (cupsRasterWritePixels(raster_, row_.data(), header_.cupsBytesPerLine) != header_.cupsBytesPerLine) {
+  try {
+    if (held_count_ > 0 && held_count_ < 256 && held_ == row_) {
+      ++held_count_;
+    } else {
+      if (held_count_ > 0) encode_held_row();
+      held_ = row_;
+      held_count_ = 1;
+    }
+    ++rows_written_;
+    // The last row of the page is never held back.
+    if (rows_written_ >= static_cast<std::int32_t>(header_.cupsHeight)) encode_held_row();
+  } catch (const std::bad_alloc&) {
     return stream_failure("row");
   }
-  ++rows_written_;
   return std::nullopt;
 }
 

@@ -65,6 +65,8 @@ class Job {
   void convert_row(const std::uint8_t* pixels, std::int32_t width);
   CheckResult write_row();
   CheckResult pad_page();
+  // Appends the held row, compressed, with its repeat count to the printer data.
+  void encode_held_row();
 
   std::int32_t handle_;
   JobSetupRecord setup_;
@@ -78,6 +80,10 @@ class Job {
   cups_page_header2_t header_{};
   PageColor color_ = PageColor::Rgb;
   std::vector<std::uint8_t> row_;
+  // The row held back while the following rows repeat it (at most 256 times, the most one
+  // line-repeat byte says), and how many times it has been given.
+  std::vector<std::uint8_t> held_;
+  std::int32_t held_count_ = 0;
   std::int32_t rows_written_ = 0;
   std::int32_t rows_clipped_ = 0;
   std::int32_t rows_from_bands_ = 0;
