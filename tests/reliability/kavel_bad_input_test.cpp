@@ -214,6 +214,9 @@ TEST_F(ReliabilityKavel, BadConfigurationFiles)
         }
         expect_refused(plot(), {c.named});
     }
+    fs::remove(config());
+    fs::create_directories(config());
+    expect_refused(plot(), {"plotter.json"});
 }
 
 TEST_F(ReliabilityKavel, BadDrcFiles)

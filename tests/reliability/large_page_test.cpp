@@ -96,6 +96,7 @@ TEST(ReliabilityLargePage, APageNoMachineCouldHoldDenselyFailsWithAMessage)
     spec.drawing = R"({"elements": [{"type": "line", "from": [1, 1], "to": [50, 50], "width": 1}]})";
     const PlotResult result = run_plot(spec);
     SCOPED_TRACE(describe(result));
+    std::printf("a 20 m square page: %s\n", describe(result).c_str());
     EXPECT_EQ(result.outcome, PlotResult::Outcome::host_exception);
     EXPECT_EQ(result.module, resource_module());
     EXPECT_FALSE(result.what.empty());

@@ -1,5 +1,6 @@
 #include "sweep_support.h"
 
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
@@ -22,6 +23,17 @@ const std::string& reference_copy()
         if (!decode_stream(data, page)) {
             throw std::runtime_error("the clean small plot does not decode");
         }
+        // The drawing reached the page: some pixels are not paper white.
+        std::size_t inked = 0;
+        for (std::uint8_t byte : page.pixels) {
+            inked += byte != 0xFF;
+        }
+        if (page.width < 200 || page.height < 100 || inked < 100) {
+            throw std::runtime_error("the clean small plot is not the drawing: " + std::to_string(page.width) + " x " +
+                                     std::to_string(page.height) + ", " + std::to_string(inked) + " inked bytes");
+        }
+        std::printf("reference page: %u x %u dots, %zu bytes of printer data per copy\n", page.width, page.height,
+                    data.size());
         return data;
     }();
     return copy;
