@@ -1,12 +1,12 @@
 // Large pages. An A0 page at 720 dpi in each colour system plotted by kavel in a process of its
 // own, with its peak memory (the child's largest resident set) set against the dense raster of
-// the page; it takes minutes, so it is disabled by default:
+// the page (about 20 s in all; skipped in a sanitizer build, whose shadow memory and quarantine
+// say nothing about the driver's memory). Run alone:
 //
-//   <build>/tests/reliability/reliability_sweep_test --gtest_also_run_disabled_tests
-//       --gtest_filter='*LargePage*'
+//   <build>/tests/reliability/reliability_sweep_test --gtest_filter='*LargePage*'
 //
 // And a page larger than any machine could hold densely, which must fail with the driver's
-// message instead of an abort; that one is quick and always runs.
+// message instead of an abort.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,8 +55,11 @@ ChildRun run_kavel(const std::vector<std::string>& args, const std::string& log)
     return run;
 }
 
-TEST(ReliabilityLargePage, DISABLED_A0At720DpiInEachColourSystem)
+TEST(ReliabilityLargePage, A0At720DpiInEachColourSystem)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "peak memory means nothing under AddressSanitizer";
+#endif
     const std::string folder = work_folder();
     const std::string drawing = std::string(KV_TEST_EXAMPLES) + "/drawings/cad_plan.json";
     struct System {
