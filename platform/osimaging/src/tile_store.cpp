@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "ivra/image.h"
 
 namespace Ivra {
@@ -137,16 +139,33 @@ std::uint8_t* TileStore::materialize(std::size_t tx, std::size_t ty) {
     if (detail::faultTileAllocation()) {
         throw AllocationError(tile_bytes);
     }
-    auto* tile = static_cast<std::uint8_t*>(std::malloc(tile_bytes));
-    if (tile == nullptr) {
-        throw AllocationError(tile_bytes);
+    if (slab_used == slab_tiles) {
+        const std::size_t limit = std::max(kSlabBytes, tile_bytes);
+        const std::size_t bytes = slabs.empty() ? std::max(kFirstSlabBytes, tile_bytes)
+                                                : std::min(limit, tile_bytes * slab_tiles * 2);
+        // Tile sizes are powers of two, so every slab size is one and a multiple of its alignment.
+        auto* slab = static_cast<std::uint8_t*>(std::aligned_alloc(std::min(bytes, kSlabBytes), bytes));
+        if (slab == nullptr) {
+            throw AllocationError(tile_bytes);
+        }
+        try {
+            slabs.push_back(slab);
+        } catch (const std::bad_alloc&) {
+            std::free(slab);
+            throw AllocationError(tile_bytes);
+        }
+        if (bytes >= kSlabBytes) {
+            madvise(slab, bytes, MADV_HUGEPAGE);  // a hint; refused is fine
+        }
+        slab_tiles = bytes / tile_bytes;
+        slab_used = 0;
     }
     try {
         present.push_back(index);
     } catch (const std::bad_alloc&) {
-        std::free(tile);
-        throw AllocationError(tile_bytes);
+        throw AllocationError(tile_bytes);  // the slab keeps its free place for the next tile
     }
+    std::uint8_t* const tile = slabs.back() + tile_bytes * slab_used++;
     fillPixels(tile, 0, (tile_bytes * 8) / static_cast<std::size_t>(bits));
     tiles[index] = tile;
     ++allocated;
@@ -156,10 +175,15 @@ std::uint8_t* TileStore::materialize(std::size_t tx, std::size_t ty) {
 
 void TileStore::dropAll(std::uint32_t new_fill) {
     for (std::size_t index : present) {
-        std::free(tiles[index]);
         tiles[index] = nullptr;
     }
     present.clear();
+    for (std::uint8_t* slab : slabs) {
+        std::free(slab);
+    }
+    slabs.clear();
+    slab_tiles = 0;
+    slab_used = 0;
     detail::countTiles(-static_cast<long>(allocated));
     allocated = 0;
     fill = new_fill;

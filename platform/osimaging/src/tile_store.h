@@ -25,6 +25,16 @@ struct TileStore {
     // Table indices of the allocated tiles, so that clearing does not scan the whole table.
     std::vector<std::size_t> present;
     std::uint32_t fill = 0;
+    // Tiles are carved, in the order they are first written, from slabs that double from
+    // 64 KB up to 2 MB, which the kernel may back with huge pages: a dense page then costs one
+    // page fault per slab instead of one per tile, which was most of its drawing time. Slabs
+    // are freed with their tiles (dropAll); only the last slab is partly used, so a small or
+    // sparse image keeps its small cost.
+    static constexpr std::size_t kFirstSlabBytes = std::size_t{64} << 10;
+    static constexpr std::size_t kSlabBytes = std::size_t{2} << 20;
+    std::vector<std::uint8_t*> slabs;
+    std::size_t slab_tiles = 0;  // tiles of the last slab
+    std::size_t slab_used = 0;   // tiles handed out of the last slab
 
     // Null when the table cannot be allocated or its size does not fit in memory.
     static TileStore* make(int width, int height, int bits, int row_shift, std::uint32_t fill);
