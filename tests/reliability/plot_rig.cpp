@@ -351,6 +351,21 @@ PlotResult run_plot(const PlotSpec& spec)
     return result;
 }
 
+KT_Smart_Pointer<KT_Plotter_Definition> loaded_definition()
+{
+    KT_Smart_Pointer<KT_Error_Handler> handler(new Recording_Handler());
+    kavel::DriverFactory factory(driver().binding);
+    if (!handler || !factory.create()) {
+        throw std::runtime_error("no handler or factory");
+    }
+    KT_Smart_Pointer<KT_Plotter_Definition> definition(factory->KD_Create_Plotter_Definition(handler));
+    KT_Owning_Pointer<KT_Caps_Loader> loader(factory->KD_Create_Caps_Loader(handler));
+    if (!definition || !loader || !loader->Load(definition, KT_Caps_Loader::Load_All)) {
+        throw std::runtime_error("the definition was not loaded");
+    }
+    return definition;
+}
+
 namespace {
 
 struct MemoryReader {

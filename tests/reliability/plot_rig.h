@@ -13,7 +13,9 @@
 
 #include <windows.h>
 
+#include "kavel/smart_pointer.h"
 #include "plotcfg/plot_status.h"
+#include "plotcfg/plotter_definition.h"
 #include "printmodule/script.h"
 
 namespace reliability {
@@ -104,6 +106,10 @@ ModuleScript& script();
 const std::string& work_folder();
 
 PlotResult run_plot(const PlotSpec& spec);
+
+// A plotter definition made by the driver's factory and loaded with its capabilities and the
+// default configuration (the definition holds its own error handler reference).
+KT_Smart_Pointer<KT_Plotter_Definition> loaded_definition();
 
 // One decoded page of printer data.
 struct Page {
