@@ -96,6 +96,29 @@ TEST(ReliabilityModuleFaults, EveryEntryPointAnsweringEachErrorCode)
     EXPECT_TRUE(holds_reference(output, 2));
 }
 
+// Without a host that writes under a name of its own (as kavel does), a page the driver
+// abandons after the first printer data still ends the plotter output's document normally,
+// and the plotter output then puts the partial plot file in place of the earlier one: the
+// plotter output offers no way to end a document as failed. Enable when it does.
+TEST(ReliabilityModuleFaults, DISABLED_AnAbandonedPageNeverReplacesThePlotFile)
+{
+    reference_copy();
+    const std::string output = work_folder() + "/direct.prn";
+    for (const char* entry : {"InitPage", "BandOut", "TerminatePage"}) {
+        SCOPED_TRACE(entry);
+        script().reset();
+        ASSERT_EQ(script().fail_call(entry, 1, kPrintModuleSpoolerError), 0);
+        write_earlier_plot(output);
+        PlotSpec spec;
+        spec.output = output;
+        spec.direct_output = true;
+        const PlotResult result = run_plot(spec);
+        EXPECT_EQ(result.outcome, PlotResult::Outcome::host_exception) << describe(result);
+        EXPECT_TRUE(kept_earlier_plot(output));
+    }
+    script().reset();
+}
+
 TEST(ReliabilityModuleFaults, PrinterDataInPiecesOfEverySize)
 {
     reference_copy();

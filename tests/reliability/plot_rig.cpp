@@ -123,7 +123,10 @@ std::string final_output(const PlotSpec& spec)
     return spec.output.empty() ? work_folder() + "/out.prn" : spec.output;
 }
 
-std::string temporary_output(const PlotSpec& spec) { return final_output(spec) + ".writing"; }
+std::string temporary_output(const PlotSpec& spec)
+{
+    return spec.direct_output ? final_output(spec) : final_output(spec) + ".writing";
+}
 
 // The plot after the host's own objects exist; fills `result` as far as it gets.
 void plot_stages(const PlotSpec& spec, const kavel::Drawing& drawing, kavel::DriverFactory& factory,
@@ -340,6 +343,9 @@ PlotResult run_plot(const PlotSpec& spec)
 
     const std::string written = temporary_output(spec);
     result.written = read_file(written);
+    if (spec.direct_output) {
+        return result;
+    }
     std::error_code ignored;
     if (result.outcome == PlotResult::Outcome::ok && result.errors.empty() && !result.cancelled &&
         !result.output_failed && file_exists(written)) {

@@ -45,6 +45,9 @@ struct PlotSpec {
     // Plot file. Empty: <work folder>/out.prn. The plot is written beside it (through the plotter
     // IO configuration, plot to file) and put in place only when it succeeded, as kavel does.
     std::string output;
+    // The plotter output writes the plot file itself (it keeps the earlier file until its
+    // document ends well), without the host's own temporary name.
+    bool direct_output = false;
     // Called with the plot status before the plot starts (to arm a cancellation).
     std::function<void(KT_Plot_Status&)> on_status;
     // Called once the device is made and established, before begin picture.
