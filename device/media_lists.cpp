@@ -260,9 +260,10 @@ constexpr bool IdentifiersFollowNames(const Rows& rows, const Identifiers& ident
 template <class Identifiers>
 constexpr bool NoIdentifierPrefixesAnother(const Identifiers& identifiers)
 {
-    for (std::u16string_view a : identifiers) {
-        for (std::u16string_view b : identifiers) {
-            if (a.data() != b.data() && b.starts_with(a)) {
+    const std::size_t count = std::size(identifiers);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t j = 0; j < count; ++j) {
+            if (i != j && std::u16string_view(identifiers[j]).starts_with(std::u16string_view(identifiers[i]))) {
                 return false;
             }
         }
