@@ -54,6 +54,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::abort();
     }
     g_folder = name;
+    std::atexit([] {
+        std::remove((g_folder + "/a.png").c_str());
+        std::remove((g_folder + "/input.png").c_str());
+        std::remove(g_folder.c_str());
+    });
     // A small picture that drawings of the seed corpus name: a 2 x 2 RGBA PNG.
     static const unsigned char kPicture[] = {
         0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
