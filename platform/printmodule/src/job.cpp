@@ -152,8 +152,14 @@ void encode_pixels(const std::uint8_t* row, std::size_t pixels, std::vector<std:
   std::size_t i = 0;
   while (i < pixels) {
     if (i + 1 < pixels && same(i, i + 1)) {
+      // A whole run of the longest length is one comparison of the bytes with themselves one
+      // pixel on (blank paper is mostly such runs); otherwise pixel by pixel.
+      const std::size_t most = std::min<std::size_t>(128, pixels - i);
       std::size_t run = 2;
-      while (run < 128 && i + run < pixels && same(i, i + run)) ++run;
+      if (std::memcmp(row + (i + 1) * kBytes, row + i * kBytes, (most - 1) * kBytes) == 0) {
+        run = most;
+      }
+      while (run < most && same(i, i + run)) ++run;
       out.push_back(static_cast<std::uint8_t>(run - 1));
       out.insert(out.end(), row + i * kBytes, row + (i + 1) * kBytes);
       i += run;
