@@ -314,18 +314,23 @@ void RASTER_Driver::end_picture()
 
     PageJob job;
     // Ends the page: everything of the job released, the window closed, the document ended,
-    // the raster freed.
-    auto finish_page = [this, &job]() noexcept {
+    // the raster freed. A page given up on ends its document as failed, so that its partial
+    // printer data never takes the place of an earlier plot file or reaches a spooler as a job.
+    auto finish_page = [this, &job](bool completed = true) noexcept {
         job.release();
         CloseSpoolWindow();
         if (m_plotter_io) {
-            m_plotter_io->end_document();
+            if (completed) {
+                m_plotter_io->end_document();
+            } else {
+                m_plotter_io->abandon_document();
+            }
         }
         m_plot_status = nullptr;
         m_raster.release();
     };
     auto abandon_page = [&finish_page](int message, const std::u16string& detail) {
-        finish_page();
+        finish_page(false);
         throw KT_Error(GetResourceDll(), message, k_end_picture_label, detail.c_str(), k_revision);
     };
 

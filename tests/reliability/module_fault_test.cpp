@@ -97,10 +97,9 @@ TEST(ReliabilityModuleFaults, EveryEntryPointAnsweringEachErrorCode)
 }
 
 // Without a host that writes under a name of its own (as kavel does), a page the driver
-// abandons after the first printer data still ends the plotter output's document normally,
-// and the plotter output then puts the partial plot file in place of the earlier one: the
-// plotter output offers no way to end a document as failed. Enable when it does.
-TEST(ReliabilityModuleFaults, DISABLED_AnAbandonedPageNeverReplacesThePlotFile)
+// abandons after the first printer data must not put the partial plot file in place of the
+// earlier one.
+TEST(ReliabilityModuleFaults, AnAbandonedPageNeverReplacesThePlotFile)
 {
     reference_copy();
     const std::string output = work_folder() + "/direct.prn";

@@ -583,6 +583,12 @@ bool KT_Plotter_IO::end_document()
     return succeeded;
 }
 
+void KT_Plotter_IO::abandon_document() noexcept
+{
+    if (m_open)
+        abandon();
+}
+
 void KT_Plotter_IO::abandon() noexcept
 {
     m_open = false;

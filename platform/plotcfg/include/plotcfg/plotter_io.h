@@ -76,6 +76,11 @@ public:
     // waited for. True when the whole document reached the output. Without an open document:
     // false and nothing happens.
     virtual bool end_document();
+    // Ends the open document as failed, for a page its device gave up on: a plot file's
+    // temporary file is removed so that an earlier plot file stays, a device is closed, a
+    // spooler is stopped before it can print a partial job. Without an open document nothing
+    // happens.
+    void abandon_document() noexcept;
 
     KT_Plotter_Definition* get_definition() const noexcept { return m_definition; }
     KT_Smart_Pointer<KT_Error_Handler> get_error_handler() const { return m_error_handler; }
