@@ -97,9 +97,13 @@ TEST(ReliabilityLargePage, APageNoMachineCouldHoldDenselyFailsWithAMessage)
     spec.width_mm = 20000.0f;
     spec.height_mm = 20000.0f;
     spec.drawing = R"({"elements": [{"type": "line", "from": [1, 1], "to": [50, 50], "width": 1}]})";
+    ::testing::internal::CaptureStderr();
     const PlotResult result = run_plot(spec);
+    const std::string module_report = ::testing::internal::GetCapturedStderr();
     SCOPED_TRACE(describe(result));
-    std::printf("a 20 m square page: %s\n", describe(result).c_str());
+    std::printf("a 20 m square page: %s\n%s", describe(result).c_str(), module_report.c_str());
+    // The driver passes on the module's error code; the module's report names the field.
+    EXPECT_NE(module_report.find("image_width is 283478"), std::string::npos) << module_report;
     EXPECT_EQ(result.outcome, PlotResult::Outcome::host_exception);
     EXPECT_EQ(result.module, resource_module());
     EXPECT_FALSE(result.what.empty());

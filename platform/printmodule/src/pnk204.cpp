@@ -89,7 +89,7 @@ class EntryCall {
       }
     }
     if (answer != 0) event_["reason"] = reason;
-    script().note_answer(entry_, answer, reason);
+    script().note_answer(entry_, answer, reason, scripted_.has_value());
     event_["answer"] = answer;
     event_["bytes"] = source != nullptr ? source->delivered_bytes() : 0;
     event_["pieces"] = source != nullptr ? source->delivered_pieces() : 0;

@@ -115,9 +115,13 @@ void Script::dump(const nlohmann::json& event) const {
   std::fclose(file);
 }
 
-void Script::note_answer(const std::string& entry, std::int32_t answer, const std::string& reason) {
+// A refusal the module's own checks made is always reported, as a module's log would show it:
+// the driver passes on only the error code. Scripted answers are reported when asked for.
+void Script::note_answer(const std::string& entry, std::int32_t answer, const std::string& reason, bool scripted) {
   last_refusal_ = answer == 0 ? std::string() : reason;
-  if (answer != 0 && log_) std::fprintf(stderr, "Z_PNK204: %s answered %d: %s\n", entry.c_str(), answer, reason.c_str());
+  if (answer != 0 && (log_ || !scripted)) {
+    std::fprintf(stderr, "Z_PNK204: %s answered %d: %s\n", entry.c_str(), answer, reason.c_str());
+  }
 }
 
 }  // namespace pnk

@@ -31,7 +31,7 @@ class Script {
   // Append one event line to the dump file (when one is set).
   void dump(const nlohmann::json& event) const;
   // Remember (and, when logging, print) why a call was refused.
-  void note_answer(const std::string& entry, std::int32_t answer, const std::string& reason);
+  void note_answer(const std::string& entry, std::int32_t answer, const std::string& reason, bool scripted);
   const std::string& last_refusal() const { return last_refusal_; }
 
   static bool is_entry_name(const std::string& entry);
