@@ -13,6 +13,7 @@
 #include "kavel/smart_pointer.h"
 #include "kavel/string.h"
 #include "plotcfg/plotcfg.h"
+#include "plotter_definition.h"
 
 namespace kavel {
 
@@ -144,7 +145,7 @@ int describe_driver(HMODULE module) {
   }
 
   try {
-    KT_Smart_Pointer<KT_Plotter_Definition> definition(factory->KD_Create_Plotter_Definition(error_handler));
+    KT_Smart_Pointer<KT_Plotter_Definition> definition(create_plotter_definition(*factory.get(), error_handler, module));
     if (!definition) {
       std::fprintf(stderr, "kavel: the driver made no plotter definition (out of memory)\n");
       return 1;
@@ -154,7 +155,7 @@ int describe_driver(HMODULE module) {
       std::fprintf(stderr, "kavel: the driver made no capabilities loader (out of memory)\n");
       return 1;
     }
-    if (!loader->Load(definition, KT_Caps_Loader::Load_All)) {
+    if (!load_capabilities(*loader.get(), definition, module)) {
       std::fprintf(stderr, "kavel: the driver's capabilities loader loaded nothing\n");
       return 1;
     }
@@ -182,6 +183,8 @@ int describe_driver(HMODULE module) {
       }
     }
     return 0;
+  } catch (const DefinitionError& error) {
+    std::fprintf(stderr, "%s\n", error.what());
   } catch (KT_Exception& error) {
     report_exception(error);
   } catch (KT_Exception* error) {

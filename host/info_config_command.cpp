@@ -15,6 +15,7 @@
 #include "kavel/smart_pointer.h"
 #include "plotcfg/plotcfg.h"
 #include "plotter_config.h"
+#include "plotter_definition.h"
 
 namespace kavel {
 
@@ -70,13 +71,13 @@ int establish_with_config(HMODULE module, const std::string& config_path)
     }
 
     try {
-        KT_Smart_Pointer<KT_Plotter_Definition> definition(factory->KD_Create_Plotter_Definition(error_handler));
+        KT_Smart_Pointer<KT_Plotter_Definition> definition(create_plotter_definition(*factory.get(), error_handler, module));
         KT_Owning_Pointer<KT_Caps_Loader> loader(factory->KD_Create_Caps_Loader(error_handler));
         if (!definition || !loader) {
             std::fprintf(stderr, "kavel: out of memory for the plotter definition\n");
             return 1;
         }
-        if (!loader->Load(definition, KT_Caps_Loader::Load_All)) {
+        if (!load_capabilities(*loader.get(), definition, module)) {
             std::fprintf(stderr, "kavel: the driver's capabilities loader loaded nothing\n");
             return 1;
         }
@@ -93,6 +94,8 @@ int establish_with_config(HMODULE module, const std::string& config_path)
         return 0;
     } catch (const PlotterConfigError& error) {
         std::fprintf(stderr, "kavel: %s\n", error.what());
+    } catch (const DefinitionError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
     } catch (KT_Exception& error) {
         report_exception(error);
     } catch (KT_Exception* error) {

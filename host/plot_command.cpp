@@ -38,6 +38,7 @@
 #include "plotcfg/plotcfg.h"
 #include "plotcfg/plotter_io.h"
 #include "plotter_config.h"
+#include "plotter_definition.h"
 #include "win32/text.h"
 
 namespace kavel {
@@ -136,6 +137,26 @@ bool is_plot_file_target(const std::string& path)
     return S_ISREG(info.st_mode);
 }
 
+// A plot file is written in its folder first (beside its final name): a folder that is not
+// there or cannot be written is reported by its own name before anything is drawn.
+void check_plot_folder(const std::string& path)
+{
+    const fs::path folder = fs::path(path).parent_path();
+    const std::string name = folder.empty() ? std::string(".") : folder.string();
+    struct stat info;
+    int cause = 0;
+    if (stat(name.c_str(), &info) != 0) {
+        cause = errno;
+    } else if (!S_ISDIR(info.st_mode)) {
+        cause = ENOTDIR;
+    } else if (access(name.c_str(), W_OK | X_OK) != 0) {
+        cause = errno;
+    }
+    if (cause != 0) {
+        throw PlotterConfigError(path + ": cannot write in the folder " + name + ": " + std::strerror(cause));
+    }
+}
+
 // A name beside `path` for writing the plot before it is complete.
 std::string temporary_beside(const std::string& path)
 {
@@ -177,6 +198,7 @@ Output_Plan plan_output(const PlotRequest& request, KT_Plotter_Definition& defin
             throw PlotterConfigError(request.output + ": is a folder, not a plot file");
         }
         if (is_plot_file_target(request.output)) {
+            check_plot_folder(request.output);
             plan.final_path = request.output;
             plan.temporary_path = temporary_beside(request.output);
             port = kvwin::from_utf8(plan.temporary_path);
@@ -191,6 +213,7 @@ Output_Plan plan_output(const PlotRequest& request, KT_Plotter_Definition& defin
             // written under a temporary name in the same folder, like -o.
             plan.describe = stored;
             if (is_plot_file_target(stored)) {
+                check_plot_folder(stored);
                 plan.final_path = stored;
                 plan.temporary_path = temporary_beside(stored);
                 plancor->set_plot_file_name(kvwin::from_utf8(plan.temporary_path).c_str());
@@ -307,13 +330,13 @@ int plot_with_driver(HMODULE module, const PlotRequest& request, const Drawing& 
     } cleanup{output};
 
     try {
-        KT_Smart_Pointer<KT_Plotter_Definition> definition(factory->KD_Create_Plotter_Definition(error_handler));
+        KT_Smart_Pointer<KT_Plotter_Definition> definition(create_plotter_definition(*factory.get(), error_handler, module));
         KT_Owning_Pointer<KT_Caps_Loader> loader(factory->KD_Create_Caps_Loader(error_handler));
         if (!definition || !loader) {
             std::fprintf(stderr, "kavel: out of memory for the plotter definition\n");
             return kExitFailure;
         }
-        if (!loader->Load(definition, KT_Caps_Loader::Load_All)) {
+        if (!load_capabilities(*loader.get(), definition, module)) {
             std::fprintf(stderr, "kavel: the driver's capabilities loader loaded nothing\n");
             return kExitFailure;
         }
@@ -405,6 +428,8 @@ int plot_with_driver(HMODULE module, const PlotRequest& request, const Drawing& 
         delete error;
     } catch (const PlotterConfigError& error) {
         std::fprintf(stderr, "kavel: %s\n", error.what());
+    } catch (const DefinitionError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
     } catch (const DrawingRenderError& error) {
         std::fprintf(stderr, "kavel: %s\n", error.what());
     } catch (const std::bad_alloc&) {

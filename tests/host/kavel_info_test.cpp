@@ -255,9 +255,11 @@ struct BrokenDrcCase {
 
 const BrokenDrcCase kBrokenDrcCases[] = {
     {"OnlyBesideTheDriver", "", nullptr,
-     "kavel: INTERNAL ERROR - Driver initialization failure: DRC File [KT_RASTER_Plotter_Definition::initMetaCaps]\n"},
+     "kavel: INTERNAL ERROR - Driver initialization failure: DRC File [KT_RASTER_Plotter_Definition::initMetaCaps]\n"
+     "  the driver's DRC file "},
     {"DirectoryWithoutChild", "en-US", R"({"file_type": 5, "root": {"DPIA_directory": {}}})",
-     "kavel: INTERNAL ERROR - Driver initialization failure: node_name [KT_RASTER_Plotter_Definition::initMetaCaps]\n"},
+     "kavel: INTERNAL ERROR - Driver initialization failure: node_name [KT_RASTER_Plotter_Definition::initMetaCaps]\n"
+     "  in the driver's DRC file "},
     {"DescriptorNoCompoundText", "en-US",
      R"({"file_type": 5, "root": {"DPIA_directory": {"M": {"descriptor": "ZANTO", "info": "a|b"}}}})",
      "kavel: INTERNAL ERROR - Driver initialization failure: descriptor [KT_RASTER_Plotter_Definition::initMetaCaps]\n"},
@@ -268,7 +270,8 @@ const BrokenDrcCase kBrokenDrcCases[] = {
     // The definition reads it, the capabilities loader does not find its media.
     {"NoMedia", "en-US",
      R"({"file_type": 5, "root": {"DPIA_directory": {"M": {"descriptor": "A|B", "info": "C|D"}}}})",
-     "kavel: INTERNAL ERROR - Driver initialization failure: "},
+     "kavel: INTERNAL ERROR - Driver initialization failure: \\media\\sources [PM_DRC_Caps_Loader::Load]\n"
+     "  in the driver's DRC file "},
 };
 
 void PrintTo(const BrokenDrcCase& c, std::ostream* out) { *out << c.name; }
@@ -293,6 +296,10 @@ TEST_P(KavelInfoBrokenDrc, IsOneClearMessageAndAFailure) {
   RunResult r = run_kavel(kavel, "info", scratch.path());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+  if (r.err.find("the driver's DRC file ") != std::string::npos) {
+    // The file the language folder should hold, whatever the driver found beside itself.
+    EXPECT_NE(r.err.find((kdx / "en-US" / drc_name).string()), std::string::npos) << r.err;
+  }
   EXPECT_EQ(count(r.err, "kavel: "), 1u) << r.err;
   EXPECT_EQ(r.out.find("Model:"), std::string::npos) << r.out;
 }

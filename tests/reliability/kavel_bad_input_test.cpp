@@ -224,10 +224,9 @@ TEST_F(ReliabilityKavel, BadDrcFiles)
     const std::string good = read_text(drc());
     struct Case {
         const char* what;
-        std::string text;  // empty: no file
+        std::string text;
     };
     const Case cases[] = {
-        {"missing", ""},
         {"empty", " "},
         {"truncated", good.substr(0, good.size() / 2)},
         {"another file type", R"({"file_type": 3, "root": {}})"},
@@ -235,28 +234,32 @@ TEST_F(ReliabilityKavel, BadDrcFiles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(drc());
-        if (!c.text.empty()) {
-            write_text(drc(), c.text);
-        }
-        expect_refused(plot(), {"DRC"});
+        write_text(drc(), c.text);
+        // The property-file library names the file as the driver handed it over.
+        expect_refused(plot(), {std::string(kDriverName) + ".DRC"});
     }
+    // The driver's own message for these names only the step; kavel adds the file and, when
+    // it can tell, what is wrong with it.
+    fs::remove(drc());
+    expect_refused(plot(), {"the driver's DRC file " + drc().string() + ": does not exist"});
     // A well-formed file without the printer's directory node: the driver reports the
-    // iterator it could not make (its own message for that case), which names no file.
+    // iterator it could not make.
     write_text(drc(), R"({"file_type": 5, "root": {"media": {}}})");
-    expect_refused(plot(), {"pIter"});
+    expect_refused(plot(), {"pIter", "in the driver's DRC file " + drc().string()});
 }
 
 TEST_F(ReliabilityKavel, OutputsThatCannotBeWritten)
 {
     // A folder that does not exist, and a folder that is a regular file.
     SCOPED_TRACE("no folder");
-    // The plot output names the folder it cannot write in.
+    // kavel names the folder it cannot write in before anything is drawn.
     KavelRun run = plot(drawing().string(), config().string(), (root_ / "missing/plan.prn").string());
     expect_refused(run, {(root_ / "missing").string(), "No such file or directory"});
     write_text(root_ / "file", "x");
     run = plot(drawing().string(), config().string(), (root_ / "file/plan.prn").string());
     expect_refused(run, {(root_ / "file").string(), "Not a directory"});
+    // Neither message names the temporary file the plot would have been written to first.
+    EXPECT_EQ(run.errors.find(".kavel-"), std::string::npos) << run.errors;
     // A full disk.
     run = plot(drawing().string(), config().string(), "/dev/full");
     expect_refused(run, {"/dev/full"});
@@ -268,11 +271,9 @@ TEST_F(ReliabilityKavel, MissingPrintCommandModule)
     expect_refused(plot(), {"Z_PNK204.DLL"});
     // A sibling the module record names is missing too.
     fs::create_symlink(fs::path(KV_TEST_KAVEL).parent_path() / "drv/Z_PNK204.DLL", root_ / "bin/drv/Z_PNK204.DLL");
+    // The driver passes on only the module's error code; the module's own report names it.
     fs::remove(root_ / "bin/drv/Z_PRB266.DLL");
-    const KavelRun run = plot();
-    EXPECT_NE(run.exit_code, 0);
-    EXPECT_EQ(read_text(output()), kEarlier);
-    std::printf("  exit %d: %s", run.exit_code, run.errors.c_str());
+    expect_refused(plot(), {"API Call Procedure Violation", "Z_PRB266.DLL\" does not exist"});
 }
 
 }  // namespace

@@ -346,7 +346,9 @@ TEST_F(FailedPlot, OutputFolderMissing)
     const RunResult r = run(kKavel,
                             {"plot", "drawing.json", "--config", "plotter.json", "-o", "no-such-folder/page.prn"},
                             scratch_.path());
-    expect_failed(r, "kavel: ", "Plot output: ");
+    // Refused before anything is drawn, by the folder's name (not the temporary file's).
+    expect_failed(r, "kavel: no-such-folder/page.prn: cannot write in the folder no-such-folder: "
+                     "No such file or directory");
     EXPECT_FALSE(fs::exists(scratch_.path() / "no-such-folder"));
 }
 
