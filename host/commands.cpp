@@ -1,5 +1,10 @@
 #include "commands.h"
 
+#include <cstdio>
+
+#include "driver_module.h"
+#include "win32/text.h"
+
 namespace kavel {
 
 const std::vector<Command>& commands() {
@@ -9,6 +14,18 @@ const std::vector<Command>& commands() {
       {"view", "PRINTERDATA -o PAGE.png [--scale S]", "decode printer data into a PNG picture", &run_view},
   };
   return table;
+}
+
+bool load_driver(const HostOptions& options, DriverModule& driver) {
+  const std::u16string path =
+      options.driver_path.empty() ? installed_driver_path() : driver_path_from_argument(options.driver_path);
+  if (driver.load(path)) {
+    return true;
+  }
+  // When the driver's start-up refused, it has already told the user why.
+  std::fprintf(stderr, "kavel: the driver %s could not be loaded: %s (error %u)\n", kvwin::to_utf8(path).c_str(),
+               load_error_text(driver.error()), static_cast<unsigned>(driver.error()));
+  return false;
 }
 
 }  // namespace kavel

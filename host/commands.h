@@ -21,6 +21,11 @@ struct Command {
 
 const std::vector<Command>& commands();
 
+class DriverModule;
+// Loads the driver the options name (the installed one by default); when it cannot be loaded,
+// says why on standard error and answers false.
+bool load_driver(const HostOptions& options, DriverModule& driver);
+
 int run_info(const HostOptions& options, const std::vector<std::string>& args);
 // kavel info --config FILE: run_info, then the page the device establishes for the configuration.
 int run_info_command(const HostOptions& options, const std::vector<std::string>& args);

@@ -1,6 +1,8 @@
 #include "host_errors.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "win32/text.h"
@@ -33,7 +35,11 @@ const char* host_message_text(int message_id) {
 }  // namespace
 
 std::string exception_report(const KT_Exception& error) {
-  std::string text = "kavel: ";
+  return "kavel: " + exception_text(error);
+}
+
+std::string exception_text(const KT_Exception& error) {
+  std::string text;
   const char* host_text = error.get_module() == nullptr ? host_message_text(error.get_message_id()) : nullptr;
   if (host_text != nullptr) {
     text += host_text;
@@ -66,6 +72,22 @@ void report_exception(KT_Exception* error) {
   }
   report_exception(*error);
   delete error;
+}
+
+void report_current_exception() noexcept {
+  try {
+    throw;
+  } catch (KT_Exception& error) {
+    report_exception(error);
+  } catch (KT_Exception* error) {
+    report_exception(error);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "kavel: out of memory\n");
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "kavel: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "kavel: an unknown error was raised\n");
+  }
 }
 
 void Terminal_Error_Handler::report(const Record& record) noexcept {

@@ -183,14 +183,8 @@ int describe_driver(HMODULE module) {
       }
     }
     return 0;
-  } catch (const DefinitionError& error) {
-    std::fprintf(stderr, "%s\n", error.what());
-  } catch (KT_Exception& error) {
-    report_exception(error);
-  } catch (KT_Exception* error) {
-    report_exception(error);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "kavel: %s\n", error.what());
+  } catch (...) {
+    report_current_exception();
   }
   return 1;
 }
@@ -202,17 +196,11 @@ int run_info(const HostOptions& options, const std::vector<std::string>& args) {
     std::fprintf(stderr, "kavel info: unexpected argument '%s'\n", args.front().c_str());
     return 2;
   }
-  std::u16string path =
-      options.driver_path.empty() ? installed_driver_path() : driver_path_from_argument(options.driver_path);
-
   DriverModule driver;
-  if (!driver.load(path)) {
-    // The driver has already told the user why, when its start-up refused.
-    std::fprintf(stderr, "kavel: the driver %s could not be loaded: %s (error %u)\n",
-                 kvwin::to_utf8(path).c_str(), load_error_text(driver.error()),
-                 static_cast<unsigned>(driver.error()));
+  if (!load_driver(options, driver)) {
     return 1;
   }
+  const std::u16string& path = driver.path();
 
   std::printf("Driver: %s\n", kvwin::to_utf8(path).c_str());
   const std::u16string wanted = resource_module_name(path);

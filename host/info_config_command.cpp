@@ -92,16 +92,8 @@ int establish_with_config(HMODULE module, const std::string& config_path)
         std::printf("Configuration: %s\n", config_path.c_str());
         print_established_page(*device.get());
         return 0;
-    } catch (const PlotterConfigError& error) {
-        std::fprintf(stderr, "kavel: %s\n", error.what());
-    } catch (const DefinitionError& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-    } catch (KT_Exception& error) {
-        report_exception(error);
-    } catch (KT_Exception* error) {
-        report_exception(error);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "kavel: %s\n", error.what());
+    } catch (...) {
+      report_current_exception();
     }
     return 1;
 }
@@ -130,12 +122,8 @@ int run_info_command(const HostOptions& options, const std::vector<std::string>&
     }
     std::fflush(stdout);
 
-    const std::u16string path =
-        options.driver_path.empty() ? installed_driver_path() : driver_path_from_argument(options.driver_path);
     DriverModule driver;
-    if (!driver.load(path)) {
-        std::fprintf(stderr, "kavel: the driver %s could not be loaded: %s\n", kvwin::to_utf8(path).c_str(),
-                     load_error_text(driver.error()));
+    if (!load_driver(options, driver)) {
         return 1;
     }
     return establish_with_config(driver.handle(), config_path);

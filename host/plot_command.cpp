@@ -429,7 +429,7 @@ int plot_with_driver(HMODULE module, const PlotRequest& request, const Drawing& 
     } catch (const PlotterConfigError& error) {
         std::fprintf(stderr, "kavel: %s\n", error.what());
     } catch (const DefinitionError& error) {
-        std::fprintf(stderr, "%s\n", error.what());
+        std::fprintf(stderr, "kavel: %s\n", error.what());
     } catch (const DrawingRenderError& error) {
         std::fprintf(stderr, "kavel: %s\n", error.what());
     } catch (const std::bad_alloc&) {
@@ -515,12 +515,8 @@ int run_plot(const HostOptions& options, const std::vector<std::string>& args)
         return kExitFailure;
     }
 
-    const std::u16string path =
-        options.driver_path.empty() ? installed_driver_path() : driver_path_from_argument(options.driver_path);
     DriverModule driver;
-    if (!driver.load(path)) {
-        std::fprintf(stderr, "kavel: the driver %s could not be loaded: %s\n", kvwin::to_utf8(path).c_str(),
-                     load_error_text(driver.error()));
+    if (!load_driver(options, driver)) {
         return kExitFailure;
     }
     return plot_with_driver(driver.handle(), request, drawing);

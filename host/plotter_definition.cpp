@@ -35,7 +35,7 @@ std::string drc_file_note(HMODULE driver)
 
 DefinitionError with_drc_file(const KT_Exception& error, HMODULE driver)
 {
-    return DefinitionError(exception_report(error) + "\n  " + drc_file_note(driver));
+    return DefinitionError(exception_text(error) + "\n  " + drc_file_note(driver));
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 
 namespace kavel {
 
-// A plotter definition the driver could not make; what() is the whole message, made while the
-// driver (whose string table holds the texts) was loaded.
+// A plotter definition the driver could not make; what() is the whole message (after
+// "kavel: "), made while the driver (whose string table holds the texts) was loaded.
 class DefinitionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
