@@ -136,7 +136,7 @@ bool KT_Std_Text_Custom_Data::set_value(const WCHAR* value) noexcept
     return m_text.copy(value);
 }
 
-// --- capabilities -------------------------------------------------------------------------
+// --- named values ------------------------------------------------------------------------
 
 namespace {
 
@@ -151,29 +151,75 @@ KT_Smart_Pointer<KT_Custom_Data> copy_value(const KT_Custom_Data* value)
     return KT_Smart_Pointer<KT_Custom_Data>(copy);
 }
 
-// Replaces `held` by a copy of `value`; false (held unchanged) when the copy cannot be made.
-bool replace_value(KT_Smart_Pointer<KT_Custom_Data>& held, const KT_Custom_Data* value) noexcept
+} // namespace
+
+KT_Named_Custom_Data::KT_Named_Custom_Data(const WCHAR* name, const KT_Custom_Data* value)
+    : m_name(name), m_value(copy_value(value))
+{
+}
+
+KT_Named_Custom_Data::KT_Named_Custom_Data(const KT_Named_Custom_Data& other)
+    : KT_Object(other), m_name(other.m_name), m_value(plotcfg_detail::deep_copy(other.m_value))
+{
+}
+
+KT_Named_Custom_Data::~KT_Named_Custom_Data() = default;
+
+bool KT_Named_Custom_Data::hold_copy_of(const KT_Custom_Data* value) noexcept
 {
     try {
         KT_Smart_Pointer<KT_Custom_Data> copy = copy_value(value);
-        held = copy;
+        m_value = copy;
         return true;
     } catch (const std::bad_alloc&) {
         return false;
     }
 }
 
-} // namespace
+template <class Item>
+KT_Named_Custom_List<Item>::KT_Named_Custom_List(const KT_Named_Custom_List& other) : KT_Object(other)
+{
+    plotcfg_detail::deep_copy_list(other.m_items, m_items);
+}
+
+template <class Item>
+KT_Smart_Pointer<Item> KT_Named_Custom_List<Item>::find_item(const WCHAR* name) const
+{
+    return plotcfg_detail::find_by_name(m_items, name);
+}
+
+template <class Item>
+bool KT_Named_Custom_List<Item>::add_item(const WCHAR* name, const KT_Custom_Data* value) noexcept
+{
+    if (!name || !name[0])
+        return false;
+    try {
+        if (find_item(name) != nullptr)
+            return false;
+        Item* item = new Item(name, value);
+        if (!item)
+            return false;
+        KT_Smart_Pointer<Item> held(item);
+        return m_items.append(held);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+template <class Item>
+KT_Smart_Pointer<Item> KT_Named_Custom_List<Item>::item_at(int index) const
+{
+    return plotcfg_detail::element_at(m_items, index);
+}
+
+// --- capabilities -------------------------------------------------------------------------
 
 KT_Custom_Capability::KT_Custom_Capability(const WCHAR* name, const KT_Custom_Data* default_value)
-    : m_name(name), m_default_value(copy_value(default_value))
+    : KT_Named_Custom_Data(name, default_value)
 {
 }
 
-KT_Custom_Capability::KT_Custom_Capability(const KT_Custom_Capability& other)
-    : KT_Object(other), m_name(other.m_name), m_default_value(plotcfg_detail::deep_copy(other.m_default_value))
-{
-}
+KT_Custom_Capability::KT_Custom_Capability(const KT_Custom_Capability& other) = default;
 
 KT_Custom_Capability::~KT_Custom_Capability() = default;
 
@@ -182,15 +228,7 @@ KT_Custom_Capability* KT_Custom_Capability::clone() const
     return clone_of<KT_Custom_Capability>(*this);
 }
 
-bool KT_Custom_Capability::set_default_data_value(const KT_Custom_Data* value) noexcept
-{
-    return replace_value(m_default_value, value);
-}
-
-KT_Custom_Capabilities::KT_Custom_Capabilities(const KT_Custom_Capabilities& other) : KT_Object(other)
-{
-    plotcfg_detail::deep_copy_list(other.m_capabilities, m_capabilities);
-}
+KT_Custom_Capabilities::KT_Custom_Capabilities(const KT_Custom_Capabilities& other) = default;
 
 KT_Custom_Capabilities::~KT_Custom_Capabilities() = default;
 
@@ -201,42 +239,27 @@ KT_Custom_Capabilities* KT_Custom_Capabilities::clone() const
 
 KT_Smart_Pointer<KT_Custom_Capability> KT_Custom_Capabilities::find_capability(const WCHAR* name) const
 {
-    return plotcfg_detail::find_by_name(m_capabilities, name);
+    return find_item(name);
 }
 
 bool KT_Custom_Capabilities::add_capability(const WCHAR* name, const KT_Custom_Data* default_value) noexcept
 {
-    if (!name || !name[0])
-        return false;
-    try {
-        if (find_capability(name) != nullptr)
-            return false;
-        KT_Custom_Capability* capability = new KT_Custom_Capability(name, default_value);
-        if (!capability)
-            return false;
-        KT_Smart_Pointer<KT_Custom_Capability> held(capability);
-        return m_capabilities.append(held);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    return add_item(name, default_value);
 }
 
 KT_Smart_Pointer<KT_Custom_Capability> KT_Custom_Capabilities::get_capability(int index) const
 {
-    return plotcfg_detail::element_at(m_capabilities, index);
+    return item_at(index);
 }
 
 // --- configuration ------------------------------------------------------------------------
 
 KT_Custom_Config_Item::KT_Custom_Config_Item(const WCHAR* name, const KT_Custom_Data* value)
-    : m_name(name), m_value(copy_value(value))
+    : KT_Named_Custom_Data(name, value)
 {
 }
 
-KT_Custom_Config_Item::KT_Custom_Config_Item(const KT_Custom_Config_Item& other)
-    : KT_Object(other), m_name(other.m_name), m_value(plotcfg_detail::deep_copy(other.m_value))
-{
-}
+KT_Custom_Config_Item::KT_Custom_Config_Item(const KT_Custom_Config_Item& other) = default;
 
 KT_Custom_Config_Item::~KT_Custom_Config_Item() = default;
 
@@ -245,17 +268,7 @@ KT_Custom_Config_Item* KT_Custom_Config_Item::clone() const
     return clone_of<KT_Custom_Config_Item>(*this);
 }
 
-bool KT_Custom_Config_Item::set_config_value(const KT_Custom_Data* value) noexcept
-{
-    if (!value)
-        return false;
-    return replace_value(m_value, value);
-}
-
-KT_Custom_Configurations::KT_Custom_Configurations(const KT_Custom_Configurations& other) : KT_Object(other)
-{
-    plotcfg_detail::deep_copy_list(other.m_items, m_items);
-}
+KT_Custom_Configurations::KT_Custom_Configurations(const KT_Custom_Configurations& other) = default;
 
 KT_Custom_Configurations::~KT_Custom_Configurations() = default;
 
@@ -266,27 +279,16 @@ KT_Custom_Configurations* KT_Custom_Configurations::clone() const
 
 KT_Smart_Pointer<KT_Custom_Config_Item> KT_Custom_Configurations::find_config_item(const WCHAR* name) const
 {
-    return plotcfg_detail::find_by_name(m_items, name);
+    return find_item(name);
 }
 
+// A configuration item always has a value, unlike a capability, whose default may be absent.
 bool KT_Custom_Configurations::add_config_item(const WCHAR* name, const KT_Custom_Data* value) noexcept
 {
-    if (!name || !name[0] || !value)
-        return false;
-    try {
-        if (find_config_item(name) != nullptr)
-            return false;
-        KT_Custom_Config_Item* item = new KT_Custom_Config_Item(name, value);
-        if (!item)
-            return false;
-        KT_Smart_Pointer<KT_Custom_Config_Item> held(item);
-        return m_items.append(held);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    return value && add_item(name, value);
 }
 
 KT_Smart_Pointer<KT_Custom_Config_Item> KT_Custom_Configurations::get_config_item(int index) const
 {
-    return plotcfg_detail::element_at(m_items, index);
+    return item_at(index);
 }

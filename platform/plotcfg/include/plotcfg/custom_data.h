@@ -130,37 +130,81 @@ private:
     KT_String m_text;
 };
 
+// What a custom capability and a custom configuration item share: a name, and a value held
+// as the object's own copy.
+class KV_API KT_Named_Custom_Data : public KT_Object {
+public:
+    KT_Named_Custom_Data& operator=(const KT_Named_Custom_Data&) = delete;
+    ~KT_Named_Custom_Data() override;
+
+    const WCHAR* get_name() const noexcept { return m_name.get_text(); }
+    bool set_name(const WCHAR* name) noexcept { return m_name.copy(name); }
+
+protected:
+    KT_Named_Custom_Data() noexcept = default;
+    // Copies the name and the value (null: none); throws std::bad_alloc when a copy cannot be
+    // made.
+    KT_Named_Custom_Data(const WCHAR* name, const KT_Custom_Data* value);
+    KT_Named_Custom_Data(const KT_Named_Custom_Data& other);
+
+    KT_Smart_Pointer<KT_Custom_Data> held_value() const { return m_value; }
+    // Keeps a copy of `value` (null: none); false, with the old value kept, when the copy
+    // cannot be made.
+    bool hold_copy_of(const KT_Custom_Data* value) noexcept;
+
+private:
+    KT_String m_name;
+    KT_Smart_Pointer<KT_Custom_Data> m_value;
+};
+
+// What the custom capabilities and the custom configuration share: items by name (case
+// counts), each name once, in the order they were added. The members are made in the library.
+template <class Item>
+class KV_API KT_Named_Custom_List : public KT_Object {
+public:
+    KT_Named_Custom_List& operator=(const KT_Named_Custom_List&) = delete;
+    ~KT_Named_Custom_List() override = default;
+
+    int get_count() const noexcept { return static_cast<int>(m_items.get_count()); }
+
+protected:
+    KT_Named_Custom_List() noexcept = default;
+    // Deep: every item and value is copied. Throws std::bad_alloc.
+    KT_Named_Custom_List(const KT_Named_Custom_List& other);
+
+    // The first item named exactly `name`, or null.
+    KT_Smart_Pointer<Item> find_item(const WCHAR* name) const;
+    // Adds an item made of copies of `name` and `value`. False when the name is null or empty,
+    // an item of that name exists, or a copy cannot be allocated.
+    bool add_item(const WCHAR* name, const KT_Custom_Data* value) noexcept;
+    // The item at 0-based position `index`, or null outside the list.
+    KT_Smart_Pointer<Item> item_at(int index) const;
+
+    KT_Object_List<Item> m_items;
+};
+
 // A named capability with its default value (which may be absent: null).
-class KV_API KT_Custom_Capability : public KT_Object {
+class KV_API KT_Custom_Capability : public KT_Named_Custom_Data {
 public:
     KT_Custom_Capability() noexcept = default;
     // Copies the name and the value; throws std::bad_alloc when a copy cannot be made.
     KT_Custom_Capability(const WCHAR* name, const KT_Custom_Data* default_value);
     KT_Custom_Capability(const KT_Custom_Capability& other);
-    KT_Custom_Capability& operator=(const KT_Custom_Capability&) = delete;
     ~KT_Custom_Capability() override;
 
     virtual KT_Custom_Capability* clone() const;
 
-    const WCHAR* get_name() const noexcept { return m_name.get_text(); }
-    bool set_name(const WCHAR* name) noexcept { return m_name.copy(name); }
-
-    KT_Smart_Pointer<KT_Custom_Data> get_default_data_value() const { return m_default_value; }
+    KT_Smart_Pointer<KT_Custom_Data> get_default_data_value() const { return held_value(); }
     // Keeps a copy (null: no default); false when the copy cannot be made.
-    bool set_default_data_value(const KT_Custom_Data* value) noexcept;
-
-private:
-    KT_String m_name;
-    KT_Smart_Pointer<KT_Custom_Data> m_default_value;
+    bool set_default_data_value(const KT_Custom_Data* value) noexcept { return hold_copy_of(value); }
 };
 
 // The custom capabilities of a plotter: capabilities by name, in the order they were added.
-class KV_API KT_Custom_Capabilities : public KT_Object {
+class KV_API KT_Custom_Capabilities : public KT_Named_Custom_List<KT_Custom_Capability> {
 public:
     KT_Custom_Capabilities() noexcept = default;
     // Deep: every capability and value is copied. Throws std::bad_alloc.
     KT_Custom_Capabilities(const KT_Custom_Capabilities& other);
-    KT_Custom_Capabilities& operator=(const KT_Custom_Capabilities&) = delete;
     ~KT_Custom_Capabilities() override;
 
     virtual KT_Custom_Capabilities* clone() const;
@@ -171,50 +215,37 @@ public:
     // a capability of that name exists, or a copy cannot be allocated.
     bool add_capability(const WCHAR* name, const KT_Custom_Data* default_value) noexcept;
 
-    int get_count() const noexcept { return static_cast<int>(m_capabilities.get_count()); }
     // The capability at 0-based position `index`, or null outside the list.
     KT_Smart_Pointer<KT_Custom_Capability> get_capability(int index) const;
-    const KT_Object_List<KT_Custom_Capability>& get_capability_list() const noexcept { return m_capabilities; }
-
-private:
-    KT_Object_List<KT_Custom_Capability> m_capabilities;
+    const KT_Object_List<KT_Custom_Capability>& get_capability_list() const noexcept { return m_items; }
 };
 
 // A named configuration item with its current value.
-class KV_API KT_Custom_Config_Item : public KT_Object {
+class KV_API KT_Custom_Config_Item : public KT_Named_Custom_Data {
 public:
     KT_Custom_Config_Item() noexcept = default;
     // Copies the name and the value; throws std::bad_alloc when a copy cannot be made.
     KT_Custom_Config_Item(const WCHAR* name, const KT_Custom_Data* value);
     KT_Custom_Config_Item(const KT_Custom_Config_Item& other);
-    KT_Custom_Config_Item& operator=(const KT_Custom_Config_Item&) = delete;
     ~KT_Custom_Config_Item() override;
 
     virtual KT_Custom_Config_Item* clone() const;
 
-    const WCHAR* get_name() const noexcept { return m_name.get_text(); }
-    bool set_name(const WCHAR* name) noexcept { return m_name.copy(name); }
-
     // The current value object (shared with the item: a holder sees later changes made
     // through it, but not a later set_config_value, which replaces the object).
-    KT_Smart_Pointer<KT_Custom_Data> get_config_value() const { return m_value; }
+    KT_Smart_Pointer<KT_Custom_Data> get_config_value() const { return held_value(); }
     // Keeps its own copy of `value`; the caller keeps (and frees) the object it passed.
     // False, with the old value kept, when `value` is null or the copy cannot be allocated.
-    bool set_config_value(const KT_Custom_Data* value) noexcept;
-
-private:
-    KT_String m_name;
-    KT_Smart_Pointer<KT_Custom_Data> m_value;
+    bool set_config_value(const KT_Custom_Data* value) noexcept { return value && hold_copy_of(value); }
 };
 
 // The custom configuration of a plot configuration: items by name, in the order they were
 // added.
-class KV_API KT_Custom_Configurations : public KT_Object {
+class KV_API KT_Custom_Configurations : public KT_Named_Custom_List<KT_Custom_Config_Item> {
 public:
     KT_Custom_Configurations() noexcept = default;
     // Deep: every item and value is copied. Throws std::bad_alloc.
     KT_Custom_Configurations(const KT_Custom_Configurations& other);
-    KT_Custom_Configurations& operator=(const KT_Custom_Configurations&) = delete;
     ~KT_Custom_Configurations() override;
 
     virtual KT_Custom_Configurations* clone() const;
@@ -225,11 +256,7 @@ public:
     // null, an item of that name exists, or a copy cannot be allocated.
     bool add_config_item(const WCHAR* name, const KT_Custom_Data* value) noexcept;
 
-    int get_count() const noexcept { return static_cast<int>(m_items.get_count()); }
     // The item at 0-based position `index`, or null outside the list.
     KT_Smart_Pointer<KT_Custom_Config_Item> get_config_item(int index) const;
     const KT_Object_List<KT_Custom_Config_Item>& get_item_list() const noexcept { return m_items; }
-
-private:
-    KT_Object_List<KT_Custom_Config_Item> m_items;
 };
