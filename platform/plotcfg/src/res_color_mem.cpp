@@ -16,12 +16,10 @@ KT_Resolution* KT_Resolution::clone() const
     return clone_of<KT_Resolution>(*this);
 }
 
-KT_ResColorMem::KT_ResColorMem() noexcept : m_color_system_kind(0), m_color_depth(0), m_color_mode(0) {}
+KT_ResColorMem::KT_ResColorMem() noexcept = default;
 
 KT_ResColorMem::KT_ResColorMem(const KT_ResColorMem& other)
-    : KT_Object(other), m_name(other.m_name), m_description(other.m_description),
-      m_color_system_kind(other.m_color_system_kind), m_color_depth(other.m_color_depth),
-      m_color_mode(other.m_color_mode)
+    : KT_Object(other), KT_Color_Properties(other), m_name(other.m_name), m_description(other.m_description)
 {
     plotcfg_detail::deep_copy_list(other.m_resolutions, m_resolutions);
 }
@@ -78,10 +76,7 @@ int KT_ResColorMem_Capabilities::find_res_color_mem(const WCHAR* name) const noe
     return plotcfg_detail::index_by_name(m_entries, name);
 }
 
-KT_ResColorMem_Settings::KT_ResColorMem_Settings() noexcept
-    : m_color_system_kind(0), m_color_depth(0), m_color_mode(0), m_xy{0.0f, 0.0f}
-{
-}
+KT_ResColorMem_Settings::KT_ResColorMem_Settings() noexcept : m_xy{0.0f, 0.0f} {}
 
 KT_ResColorMem_Settings::~KT_ResColorMem_Settings() = default;
 
@@ -136,9 +131,7 @@ bool KT_ResColorMem_Configuration::select(const KT_ResColorMem_Capabilities& cap
         if (!settings)
             return false;
         KT_Smart_Pointer<KT_ResColorMem_Settings> held(settings);
-        settings->set_color_system_kind(entry->get_color_system_kind());
-        settings->set_color_depth(entry->get_color_depth());
-        settings->set_color_mode(entry->get_color_mode());
+        settings->set_color_properties(*entry);
         const KT_Resolution_XY xy = resolution->get_resolution_xy();
         settings->set_resolution_xy(xy.x, xy.y);
         m_settings = held;

@@ -22,6 +22,26 @@ struct KT_Resolution_XY {
     float y;
 };
 
+// Colour system kind, colour depth and colour mode: what an entry offers and what its choice
+// sets, alike.
+class KV_API KT_Color_Properties {
+public:
+    LONG get_color_system_kind() const noexcept { return m_color_system_kind; }
+    void set_color_system_kind(LONG kind) noexcept { m_color_system_kind = kind; }
+    LONG get_color_depth() const noexcept { return m_color_depth; }
+    void set_color_depth(LONG depth) noexcept { m_color_depth = depth; }
+    LONG get_color_mode() const noexcept { return m_color_mode; }
+    void set_color_mode(LONG mode) noexcept { m_color_mode = mode; }
+
+    // All three of `other`.
+    void set_color_properties(const KT_Color_Properties& other) noexcept { *this = other; }
+
+private:
+    LONG m_color_system_kind = 0;
+    LONG m_color_depth = 0;
+    LONG m_color_mode = 0;
+};
+
 class KV_API KT_Resolution : public KT_Object {
 public:
     KT_Resolution() noexcept : m_xy{0.0f, 0.0f} {}
@@ -44,7 +64,7 @@ private:
 };
 
 // One resolution-and-colour entry: a colour mode with its resolutions.
-class KV_API KT_ResColorMem : public KT_Object {
+class KV_API KT_ResColorMem : public KT_Object, public KT_Color_Properties {
 public:
     KT_ResColorMem() noexcept;
     // Deep: the resolutions are copied. Throws std::bad_alloc.
@@ -59,13 +79,6 @@ public:
     const WCHAR* get_description() const noexcept { return m_description.get_text(); }
     bool set_description(const WCHAR* text) noexcept { return m_description.copy(text); }
 
-    LONG get_color_system_kind() const noexcept { return m_color_system_kind; }
-    void set_color_system_kind(LONG kind) noexcept { m_color_system_kind = kind; }
-    LONG get_color_depth() const noexcept { return m_color_depth; }
-    void set_color_depth(LONG depth) noexcept { m_color_depth = depth; }
-    LONG get_color_mode() const noexcept { return m_color_mode; }
-    void set_color_mode(LONG mode) noexcept { m_color_mode = mode; }
-
     // Keeps a copy; false when null, the name is taken, or the copy cannot be allocated.
     bool add_resolution(const KT_Resolution* resolution) noexcept;
     int get_resolution_count() const noexcept { return static_cast<int>(m_resolutions.get_count()); }
@@ -77,9 +90,6 @@ public:
 private:
     KT_String m_name;
     KT_String m_description;
-    LONG m_color_system_kind;
-    LONG m_color_depth;
-    LONG m_color_mode;
     KT_Object_List<KT_Resolution> m_resolutions;
 };
 
@@ -118,7 +128,7 @@ private:
 
 // What follows from the chosen entry and resolution: colour system, depth, mode and the
 // resolution in dots per inch.
-class KV_API KT_ResColorMem_Settings : public KT_Object {
+class KV_API KT_ResColorMem_Settings : public KT_Object, public KT_Color_Properties {
 public:
     KT_ResColorMem_Settings() noexcept;
     KT_ResColorMem_Settings(const KT_ResColorMem_Settings& other) noexcept = default;
@@ -127,19 +137,10 @@ public:
 
     virtual KT_ResColorMem_Settings* clone() const;
 
-    LONG get_color_system_kind() const noexcept { return m_color_system_kind; }
-    void set_color_system_kind(LONG kind) noexcept { m_color_system_kind = kind; }
-    LONG get_color_depth() const noexcept { return m_color_depth; }
-    void set_color_depth(LONG depth) noexcept { m_color_depth = depth; }
-    LONG get_color_mode() const noexcept { return m_color_mode; }
-    void set_color_mode(LONG mode) noexcept { m_color_mode = mode; }
     KT_Resolution_XY get_resolution_xy() const noexcept { return m_xy; }
     void set_resolution_xy(float x, float y) noexcept { m_xy = KT_Resolution_XY{x, y}; }
 
 private:
-    LONG m_color_system_kind;
-    LONG m_color_depth;
-    LONG m_color_mode;
     KT_Resolution_XY m_xy;
 };
 
