@@ -139,24 +139,10 @@ void KT_Meta_Capabilities::set_maker_text(const WCHAR* text)
 
 void KT_Meta_Capabilities::set_family(const KT_Family* family)
 {
-    KT_Smart_Pointer<KT_Family> copy;
-    if (family) {
-        KT_Family* made = family->clone();
-        if (!made)
-            throw_no_memory(u"KT_Meta_Capabilities::set_family", u"family");
-        copy = made;
-    }
-    m_family = copy;
+    plotcfg_detail::replace_part(m_family, family, u"KT_Meta_Capabilities::set_family", u"family");
 }
 
 void KT_Meta_Capabilities::set_model(const KT_Model* model)
 {
-    KT_Smart_Pointer<KT_Model> copy;
-    if (model) {
-        KT_Model* made = model->clone();
-        if (!made)
-            throw_no_memory(u"KT_Meta_Capabilities::set_model", u"model");
-        copy = made;
-    }
-    m_model = copy;
+    plotcfg_detail::replace_part(m_model, model, u"KT_Meta_Capabilities::set_model", u"model");
 }

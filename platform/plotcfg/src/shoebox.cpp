@@ -42,12 +42,5 @@ KT_Shoebox* KT_Shoebox::clone() const
 
 void KT_Shoebox::set_plancor_shoebox(const KT_Plancor_Shoebox* shoebox)
 {
-    KT_Smart_Pointer<KT_Plancor_Shoebox> copy;
-    if (shoebox) {
-        KT_Plancor_Shoebox* made = shoebox->clone();
-        if (!made)
-            throw_no_memory(u"KT_Shoebox::set_plancor_shoebox", u"plancor shoebox");
-        copy = made;
-    }
-    m_plancor = copy;
+    plotcfg_detail::replace_part(m_plancor, shoebox, u"KT_Shoebox::set_plancor_shoebox", u"plancor shoebox");
 }
