@@ -57,10 +57,7 @@ public:
     {
         if (m_pm.getPropertyType(path.c_str(), -1) != PM_VALUE_INTEGER)
             throw_bad_entry(path);
-        LONG value = 0;
-        if (!m_pm.GetProperty(path.c_str(), &value, sizeof value, -1))
-            throw_bad_entry(path);
-        return value;
+        return raw<LONG>(path, -1);
     }
 
     // A list of exactly `count` numbers (integers or reals).
@@ -71,19 +68,12 @@ public:
         std::vector<double> values;
         for (int i = 0; i < count; ++i) {
             const int type = m_pm.getPropertyType(path.c_str(), i);
-            if (type == PM_VALUE_INTEGER) {
-                LONG value = 0;
-                if (!m_pm.GetProperty(path.c_str(), &value, sizeof value, i))
-                    throw_bad_entry(path);
-                values.push_back(value);
-            } else if (type == PM_VALUE_REAL) {
-                double value = 0.0;
-                if (!m_pm.GetProperty(path.c_str(), &value, sizeof value, i))
-                    throw_bad_entry(path);
-                values.push_back(value);
-            } else {
+            if (type == PM_VALUE_INTEGER)
+                values.push_back(raw<LONG>(path, i));
+            else if (type == PM_VALUE_REAL)
+                values.push_back(raw<double>(path, i));
+            else
                 throw_bad_entry(path);
-            }
         }
         return values;
     }
@@ -105,13 +95,9 @@ public:
         case PM_VALUE_INTEGER:
             data = new KT_Std_Long_Custom_Data(integer(path));
             break;
-        case PM_VALUE_BOOLEAN: {
-            BOOL value = 0;
-            if (!m_pm.GetProperty(path.c_str(), &value, sizeof value, -1))
-                throw_bad_entry(path);
-            data = new KT_Std_Boolean_Custom_Data(value != 0);
+        case PM_VALUE_BOOLEAN:
+            data = new KT_Std_Boolean_Custom_Data(raw<BOOL>(path, -1) != 0);
             break;
-        }
         default:
             throw_bad_entry(path);
         }
@@ -142,8 +128,41 @@ public:
     }
 
 private:
+    // The value at `index` of the property `path` (-1: the property itself), read as a `V`.
+    template <class V>
+    V raw(const std::u16string& path, int index) const
+    {
+        V value{};
+        if (!m_pm.GetProperty(path.c_str(), &value, sizeof value, index))
+            throw_bad_entry(path);
+        return value;
+    }
+
     const PM_Object& m_pm;
 };
+
+// A new, empty host object; error 100 naming `what` when it cannot be allocated.
+template <class T>
+KT_Smart_Pointer<T> new_part(const WCHAR* what)
+{
+    T* made = new T();
+    if (!made)
+        throw_no_memory(what);
+    return KT_Smart_Pointer<T>(made);
+}
+
+// Runs `add`, which answers false or throws std::bad_alloc when memory runs out: either way
+// error 100 naming `path`.
+template <class Add>
+void add_or_fail(const std::u16string& path, Add&& add)
+{
+    try {
+        if (!add())
+            throw_no_memory(path);
+    } catch (const std::bad_alloc&) {
+        throw_no_memory(path);
+    }
+}
 
 std::u16string child(const std::u16string& parent, const std::u16string& name)
 {
@@ -158,22 +177,16 @@ void expect_type(const DRC_Reader::Member& member, int type, const std::u16strin
 
 KT_Smart_Pointer<KT_Media_Capabilities> read_media(const DRC_Reader& drc)
 {
-    KT_Media_Capabilities* made = new KT_Media_Capabilities();
-    if (!made)
-        throw_no_memory(u"media capabilities");
-    KT_Smart_Pointer<KT_Media_Capabilities> media(made);
+    KT_Smart_Pointer<KT_Media_Capabilities> media = new_part<KT_Media_Capabilities>(u"media capabilities");
 
     const std::u16string sources = u"\\media\\sources";
     for (const auto& member : drc.members(sources)) {
         expect_type(member, PM_PROPERTY, sources);
         const std::u16string display = drc.text(child(sources, member.name));
-        try {
+        add_or_fail(child(sources, member.name), [&] {
             KT_Media_Source source(member.name.c_str(), display.c_str());
-            if (!media->add_media_source(&source))
-                throw_no_memory(child(sources, member.name));
-        } catch (const std::bad_alloc&) {
-            throw_no_memory(child(sources, member.name));
-        }
+            return media->add_media_source(&source);
+        });
     }
 
     const std::u16string descriptions = u"\\media\\descriptions";
@@ -185,17 +198,14 @@ KT_Smart_Pointer<KT_Media_Capabilities> read_media(const DRC_Reader& drc)
             throw_bad_entry(child(path, u"units"));
         const std::vector<double> size = drc.numbers(child(path, u"size"), 2);
         const std::vector<double> bounds = drc.numbers(child(path, u"printable_bounds"), 4);
-        try {
+        add_or_fail(path, [&] {
             KT_Media_Description description(member.name.c_str());
             description.set_units(static_cast<BYTE>(units));
             description.set_size(static_cast<float>(size[0]), static_cast<float>(size[1]));
             description.set_printable_bounds(KT_Media_Bounds{static_cast<float>(bounds[0]), static_cast<float>(bounds[1]),
                                                              static_cast<float>(bounds[2]), static_cast<float>(bounds[3])});
-            if (!media->add_media_description(&description))
-                throw_no_memory(path);
-        } catch (const std::bad_alloc&) {
-            throw_no_memory(path);
-        }
+            return media->add_media_description(&description);
+        });
     }
 
     const std::u16string sizes = u"\\media\\sizes";
@@ -209,13 +219,10 @@ KT_Smart_Pointer<KT_Media_Capabilities> read_media(const DRC_Reader& drc)
             throw_bad_entry(child(path, u"source"));
         if (media->find_media_description(description.c_str()) == nullptr)
             throw_bad_entry(child(path, u"description"));
-        try {
+        add_or_fail(path, [&] {
             KT_Media_Size size(member.name.c_str(), source.c_str(), description.c_str());
-            if (!media->add_media_size(&size))
-                throw_no_memory(path);
-        } catch (const std::bad_alloc&) {
-            throw_no_memory(path);
-        }
+            return media->add_media_size(&size);
+        });
     }
 
     const std::u16string default_source = drc.text(u"\\media\\default_source");
@@ -232,19 +239,17 @@ KT_Smart_Pointer<KT_Media_Capabilities> read_media(const DRC_Reader& drc)
 
 KT_Smart_Pointer<KT_ResColorMem_Capabilities> read_res_color_mem(const DRC_Reader& drc)
 {
-    KT_ResColorMem_Capabilities* made = new KT_ResColorMem_Capabilities();
-    if (!made)
-        throw_no_memory(u"res color mem capabilities");
-    KT_Smart_Pointer<KT_ResColorMem_Capabilities> capabilities(made);
+    KT_Smart_Pointer<KT_ResColorMem_Capabilities> capabilities =
+        new_part<KT_ResColorMem_Capabilities>(u"res color mem capabilities");
 
     const std::u16string entries = u"\\res_color_mem\\entries";
     for (const auto& member : drc.members(entries)) {
         expect_type(member, PM_NODE, entries);
         const std::u16string path = child(entries, member.name);
-        try {
+        add_or_fail(path, [&] {
             KT_ResColorMem entry;
             if (!entry.set_name(member.name.c_str()) || !entry.set_description(drc.text(child(path, u"description")).c_str()))
-                throw_no_memory(path);
+                return false;
             entry.set_color_system_kind(drc.integer(child(path, u"color_system")));
             entry.set_color_depth(drc.integer(child(path, u"color_depth")));
             entry.set_color_mode(drc.integer(child(path, u"color_mode")));
@@ -258,11 +263,8 @@ KT_Smart_Pointer<KT_ResColorMem_Capabilities> read_res_color_mem(const DRC_Reade
             }
             if (entry.get_resolution_count() == 0)
                 throw_bad_entry(resolutions);
-            if (!capabilities->add_res_color_mem(&entry))
-                throw_no_memory(path);
-        } catch (const std::bad_alloc&) {
-            throw_no_memory(path);
-        }
+            return capabilities->add_res_color_mem(&entry);
+        });
     }
 
     const int entry_index = capabilities->find_res_color_mem(drc.text(u"\\res_color_mem\\default_entry").c_str());
@@ -276,36 +278,32 @@ KT_Smart_Pointer<KT_ResColorMem_Capabilities> read_res_color_mem(const DRC_Reade
     return capabilities;
 }
 
-KT_Smart_Pointer<KT_Custom_Capabilities> read_custom_capabilities(const DRC_Reader& drc)
+// The named custom values of the DRC node `node`, each added to a new `List` by `add`
+// (custom capabilities and custom configuration items are read alike).
+template <class List>
+KT_Smart_Pointer<List> read_custom_values(const DRC_Reader& drc, const WCHAR* what, const std::u16string& node,
+                                          bool (List::*add)(const WCHAR*, const KT_Custom_Data*) noexcept)
 {
-    KT_Custom_Capabilities* made = new KT_Custom_Capabilities();
-    if (!made)
-        throw_no_memory(u"custom capabilities");
-    KT_Smart_Pointer<KT_Custom_Capabilities> capabilities(made);
-    const std::u16string node = u"\\custom_capabilities";
+    KT_Smart_Pointer<List> list = new_part<List>(what);
     for (const auto& member : drc.members(node)) {
         expect_type(member, PM_PROPERTY, node);
         KT_Smart_Pointer<KT_Custom_Data> value = drc.custom_value(child(node, member.name));
-        if (!capabilities->add_capability(member.name.c_str(), value.get()))
+        if (!((*list).*add)(member.name.c_str(), value.get()))
             throw_no_memory(child(node, member.name));
     }
-    return capabilities;
+    return list;
+}
+
+KT_Smart_Pointer<KT_Custom_Capabilities> read_custom_capabilities(const DRC_Reader& drc)
+{
+    return read_custom_values(drc, u"custom capabilities", u"\\custom_capabilities",
+                              &KT_Custom_Capabilities::add_capability);
 }
 
 KT_Smart_Pointer<KT_Custom_Configurations> read_custom_configuration(const DRC_Reader& drc)
 {
-    KT_Custom_Configurations* made = new KT_Custom_Configurations();
-    if (!made)
-        throw_no_memory(u"custom configuration");
-    KT_Smart_Pointer<KT_Custom_Configurations> items(made);
-    const std::u16string node = u"\\custom_configuration";
-    for (const auto& member : drc.members(node)) {
-        expect_type(member, PM_PROPERTY, node);
-        KT_Smart_Pointer<KT_Custom_Data> value = drc.custom_value(child(node, member.name));
-        if (!items->add_config_item(member.name.c_str(), value.get()))
-            throw_no_memory(child(node, member.name));
-    }
-    return items;
+    return read_custom_values(drc, u"custom configuration", u"\\custom_configuration",
+                              &KT_Custom_Configurations::add_config_item);
 }
 
 // Everything a load reads, made before the definition is touched.
@@ -331,19 +329,13 @@ Loaded_Parts read_parts(const PM_Object& pm, KT_Caps_Loader::Load_Policy policy)
         return parts;
     parts.custom_items = read_custom_configuration(drc);
 
-    KT_Media_Configuration* media_choice = new KT_Media_Configuration();
-    if (!media_choice)
+    parts.media_choice = new_part<KT_Media_Configuration>(u"media configuration");
+    if (!parts.media_choice->select_media_size(*parts.media, parts.media->get_default_media_size_name()))
         throw_no_memory(u"media configuration");
-    parts.media_choice = media_choice;
-    if (!media_choice->select_media_size(*parts.media, parts.media->get_default_media_size_name()))
-        throw_no_memory(u"media configuration");
-    media_choice->set_number_of_copies(1);
+    parts.media_choice->set_number_of_copies(1);
 
-    KT_ResColorMem_Configuration* rcm_choice = new KT_ResColorMem_Configuration();
-    if (!rcm_choice)
-        throw_no_memory(u"res color mem configuration");
-    parts.res_color_mem_choice = rcm_choice;
-    if (!rcm_choice->select(*parts.res_color_mem, parts.res_color_mem->get_default_res_color_mem_index(),
+    parts.res_color_mem_choice = new_part<KT_ResColorMem_Configuration>(u"res color mem configuration");
+    if (!parts.res_color_mem_choice->select(*parts.res_color_mem, parts.res_color_mem->get_default_res_color_mem_index(),
                             parts.res_color_mem->get_default_resolution_index()))
         throw_no_memory(u"res color mem configuration");
     return parts;
