@@ -81,6 +81,27 @@ int open_retry(const char* path, int flags, mode_t mode = 0666) {
   return fd;
 }
 
+// The open file a ReadFile or WriteFile of `count` bytes at `buffer` may go to, when the
+// handle is open, the call is synchronous and the file was opened with `access`; null, with
+// the last error set, otherwise.
+FileObject* transfer_target(HANDLE file, const void* buffer, DWORD count, LPOVERLAPPED overlapped,
+                            bool FileObject::*access) {
+  FileObject* object = file_of(file);
+  if (object == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (overlapped != nullptr || (buffer == nullptr && count > 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!(object->*access)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return object;
+}
+
 bool write_all(int fd, const char* data, std::size_t size, std::size_t& done) {
   done = 0;
   while (done < size) {
@@ -175,17 +196,8 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPE
   if (done != nullptr) {
     *done = 0;
   }
-  FileObject* object = file_of(file);
+  FileObject* object = transfer_target(file, buffer, count, overlapped, &FileObject::can_read);
   if (object == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (overlapped != nullptr || (buffer == nullptr && count > 0)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!object->can_read) {
-    SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   std::size_t total = 0;
@@ -217,17 +229,8 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD done, LPOVERLAP
   if (done != nullptr) {
     *done = 0;
   }
-  FileObject* object = file_of(file);
+  FileObject* object = transfer_target(file, buffer, count, overlapped, &FileObject::can_write);
   if (object == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (overlapped != nullptr || (buffer == nullptr && count > 0)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!object->can_write) {
-    SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   std::size_t written = 0;

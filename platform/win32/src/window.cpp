@@ -649,6 +649,18 @@ BOOL IsChild(HWND parent, HWND window) {
 // ---------------------------------------------------------------------------------------
 // Visibility and state.
 
+namespace {
+
+void set_style_bits(Window& w, DWORD bits, bool on) {
+  if (on) {
+    w.style |= bits;
+  } else {
+    w.style &= ~bits;
+  }
+}
+
+}  // namespace
+
 BOOL ShowWindow(HWND window, int command) {
   auto w = checked_window(window);
   if (!w) {
@@ -658,11 +670,7 @@ BOOL ShowWindow(HWND window, int command) {
   const bool show = command != SW_HIDE;
   if (show != was) {
     SendMessageW(window, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-    if (show) {
-      w->style |= WS_VISIBLE;
-    } else {
-      w->style &= ~WS_VISIBLE;
-    }
+    set_style_bits(*w, WS_VISIBLE, show);
     notify(window, show ? kvwin::WindowEvent::shown : kvwin::WindowEvent::hidden);
   }
   const bool top = (w->style & WS_CHILD) == 0;
@@ -707,10 +715,8 @@ BOOL EnableWindow(HWND window, BOOL enable) {
   }
   const bool was_disabled = (w->style & WS_DISABLED) != 0;
   if (was_disabled == (enable != FALSE)) {
-    if (enable != FALSE) {
-      w->style &= ~WS_DISABLED;
-    } else {
-      w->style |= WS_DISABLED;
+    set_style_bits(*w, WS_DISABLED, enable == FALSE);
+    if (enable == FALSE) {
       Manager& m = manager();
       std::lock_guard<std::mutex> guard(m.lock);
       if (m.focus == window) {
@@ -801,36 +807,41 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
   return TRUE;
 }
 
-BOOL ClientToScreen(HWND window, POINT* point) {
+namespace {
+
+// Moves `point` by the window's client origin: +1 from client to screen, -1 back.
+BOOL shift_by_client_origin(HWND window, POINT* point, LONG sign) {
   auto w = checked_window(window);
   if (!w || point == nullptr) {
     return FALSE;
   }
   const POINT origin = client_origin(*w);
-  point->x += origin.x;
-  point->y += origin.y;
+  point->x += sign * origin.x;
+  point->y += sign * origin.y;
   return TRUE;
 }
 
-BOOL ScreenToClient(HWND window, POINT* point) {
-  auto w = checked_window(window);
-  if (!w || point == nullptr) {
-    return FALSE;
-  }
-  const POINT origin = client_origin(*w);
-  point->x -= origin.x;
-  point->y -= origin.y;
-  return TRUE;
-}
+}  // namespace
+
+BOOL ClientToScreen(HWND window, POINT* point) { return shift_by_client_origin(window, point, 1); }
+
+BOOL ScreenToClient(HWND window, POINT* point) { return shift_by_client_origin(window, point, -1); }
 
 // ---------------------------------------------------------------------------------------
 // Activation and focus.
 
-HWND GetActiveWindow() {
+namespace {
+
+// One of the manager's window slots (active, foreground, focus), read under its lock.
+HWND manager_slot(HWND Manager::*slot) {
   Manager& m = manager();
   std::lock_guard<std::mutex> guard(m.lock);
-  return m.active;
+  return m.*slot;
 }
+
+}  // namespace
+
+HWND GetActiveWindow() { return manager_slot(&Manager::active); }
 
 HWND SetActiveWindow(HWND window) {
   const HWND top = top_level_of(window);
@@ -845,11 +856,7 @@ HWND SetActiveWindow(HWND window) {
   return previous;
 }
 
-HWND GetForegroundWindow() {
-  Manager& m = manager();
-  std::lock_guard<std::mutex> guard(m.lock);
-  return m.foreground;
-}
+HWND GetForegroundWindow() { return manager_slot(&Manager::foreground); }
 
 BOOL SetForegroundWindow(HWND window) {
   const HWND top = top_level_of(window);
@@ -863,11 +870,7 @@ BOOL SetForegroundWindow(HWND window) {
   return TRUE;
 }
 
-HWND GetFocus() {
-  Manager& m = manager();
-  std::lock_guard<std::mutex> guard(m.lock);
-  return m.focus;
-}
+HWND GetFocus() { return manager_slot(&Manager::focus); }
 
 HWND SetFocus(HWND window) {
   if (window != nullptr && !checked_window(window)) {
