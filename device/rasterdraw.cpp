@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "device/raster.h"
@@ -270,6 +271,39 @@ Row_Range visible_rows(std::int64_t first_row, std::int64_t rows, const Raster_E
     const std::int64_t begin = std::max<std::int64_t>(0, -first_row);
     const std::int64_t end = std::min(rows, extent.height - first_row);
     return end > begin ? Row_Range{begin, end} : Row_Range{};
+}
+
+// A row image placed on the page, with the columns of it that land on the raster.
+struct Row_Image_Target {
+    Row_Image_Place place{};
+    Raster_Extent extent{};
+    Column_Span span{};
+    Ivra::ImageContext* context = nullptr;
+};
+
+// Places a row image whose rows hold `per_row` pixels (the placed width when not given) and
+// finds its columns on the raster; false when nothing of it can be drawn.
+bool target_row_image(const RASTER_Driver& driver, const KT_DCI_Point* start, const KT_DCI_Point* end,
+                      const std::uint8_t* rows, std::optional<std::int64_t> per_row, Row_Image_Target& target) noexcept
+{
+    if (!place_row_image(driver, start, end, target.place) || !rows)
+        return false;
+    target.extent = raster_extent(driver);
+    target.span = visible_columns(target.place.first_column, per_row.value_or(target.place.width), target.extent);
+    target.context = driver.m_raster.m_context;
+    return target.context && target.span.count > 0;
+}
+
+// Calls `put_row(i, row)` for each source row i of the image that lands on the raster, `row`
+// being its raster row; memory the imaging library cannot have is the action's memory error.
+template <class Put_Row>
+void put_visible_rows(const WCHAR* location, const Row_Image_Target& target, Put_Row&& put_row)
+{
+    with_memory_errors(location, [&] {
+        const Row_Range visible = visible_rows(target.place.first_row, target.place.rows, target.extent);
+        for (std::int64_t i = visible.begin; i < visible.end; ++i)
+            put_row(i, target.place.first_row + i);
+    });
 }
 
 // The address of source row i of rows `stride` bytes apart.
@@ -935,14 +969,10 @@ void raster_plotter_draw_index8_image(KT_Renderer_Data* device, const KT_Renditi
     RASTER_Driver& driver = *as_driver(device);
     if (!begin_action(driver))
         return;
-    Row_Image_Place place{};
-    if (!place_row_image(driver, start, end, place) || !rows)
+    Row_Image_Target target;
+    if (!target_row_image(driver, start, end, rows, std::nullopt, target))
         return;
-    Raster_Buffer& raster = driver.m_raster;
-    const Raster_Extent extent = raster_extent(driver);
-    const Column_Span span = visible_columns(place.first_column, place.width, extent);
-    if (!raster.m_context || span.count <= 0)
-        return;
+    const Column_Span& span = target.span;
 
     std::unique_ptr<std::uint8_t[]> work;
     std::array<std::uint8_t, 256> map{};
@@ -952,19 +982,15 @@ void raster_plotter_draw_index8_image(KT_Renderer_Data* device, const KT_Renditi
             throw_work_row_error(k_index8_label);
         map = index_substitution(driver);
     }
-    with_memory_errors(k_index8_label, [&] {
-        const Row_Range visible = visible_rows(place.first_row, place.rows, extent);
-        for (std::int64_t i = visible.begin; i < visible.end; ++i) {
-            const std::int64_t row = place.first_row + i;
-            const std::uint8_t* values = source_row(rows, i, stride) + span.skipped;
-            if (work) {
-                for (std::int64_t k = 0; k < span.count; ++k)
-                    work[static_cast<std::size_t>(k)] = map[values[k]];
-                values = work.get();
-            }
-            raster.put_row8(static_cast<std::int32_t>(span.column), static_cast<std::int32_t>(row),
-                            static_cast<std::int32_t>(span.count), values);
+    put_visible_rows(k_index8_label, target, [&](std::int64_t i, std::int64_t row) {
+        const std::uint8_t* values = source_row(rows, i, stride) + span.skipped;
+        if (work) {
+            for (std::int64_t k = 0; k < span.count; ++k)
+                work[static_cast<std::size_t>(k)] = map[values[k]];
+            values = work.get();
         }
+        driver.m_raster.put_row8(static_cast<std::int32_t>(span.column), static_cast<std::int32_t>(row),
+                                 static_cast<std::int32_t>(span.count), values);
     });
 }
 
@@ -975,33 +1001,27 @@ void raster_plotter_draw_rgb32_image(KT_Renderer_Data* device, const KT_Renditio
     RASTER_Driver& driver = *as_driver(device);
     if (!begin_action(driver))
         return;
-    Row_Image_Place place{};
-    if (!place_row_image(driver, start, end, place) || !rows)
-        return;
     // A positive stride decides the pixels per row, whatever the end point says.
-    const std::int64_t per_row = stride > 0 ? stride / 4 : place.width;
-    const Raster_Extent extent = raster_extent(driver);
-    const Column_Span span = visible_columns(place.first_column, per_row, extent);
-    Ivra::ImageContext* context = driver.m_raster.m_context;
-    if (!context || span.count <= 0)
+    const std::optional<std::int64_t> stride_pixels =
+        stride > 0 ? std::optional<std::int64_t>(stride / 4) : std::nullopt;
+    Row_Image_Target target;
+    if (!target_row_image(driver, start, end, rows, stride_pixels, target))
         return;
+    const std::int64_t per_row = stride_pixels.value_or(target.place.width);
+    const Column_Span& span = target.span;
 
     std::unique_ptr<std::uint32_t[]> work(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(span.count)]);
     if (!work)
         throw_work_row_error(k_rgb32_label);
     const Rgb_Substitution substitution(driver);
-    with_memory_errors(k_rgb32_label, [&] {
-        const Row_Range visible = visible_rows(place.first_row, place.rows, extent);
-        for (std::int64_t i = visible.begin; i < visible.end; ++i) {
-            const std::int64_t row = place.first_row + i;
-            const std::uint8_t* s = source_row(rows, i, per_row * 4) + span.skipped * 4;
-            std::uint32_t* w = work.get();
-            for (std::int64_t k = 0; k < span.count; ++k)
-                w[k] = stored_from_host(s + k * 4);
-            substitution.apply(w, span.count);
-            context->putRow(static_cast<int>(row), static_cast<int>(span.column), static_cast<int>(span.count),
-                            work.get());
-        }
+    put_visible_rows(k_rgb32_label, target, [&](std::int64_t i, std::int64_t row) {
+        const std::uint8_t* s = source_row(rows, i, per_row * 4) + span.skipped * 4;
+        std::uint32_t* w = work.get();
+        for (std::int64_t k = 0; k < span.count; ++k)
+            w[k] = stored_from_host(s + k * 4);
+        substitution.apply(w, span.count);
+        target.context->putRow(static_cast<int>(row), static_cast<int>(span.column), static_cast<int>(span.count),
+                               work.get());
     });
 }
 
@@ -1016,19 +1036,10 @@ void raster_plotter_draw_dci_bitonal_image(KT_Renderer_Data* device, const KT_Re
         KD_Standard_Draw_DCI_Bitonal_Image(device, rendition, start, end, stride, rows, format);
         return;
     }
-    Row_Image_Place place{};
-    if (!place_row_image(driver, start, end, place) || !rows || place.rows <= 0)
+    Row_Image_Target target;
+    if (!target_row_image(driver, start, end, rows, std::nullopt, target) || target.place.rows <= 0)
         return;
-    const Raster_Extent extent = raster_extent(driver);
-    const Column_Span span = visible_columns(place.first_column, place.width, extent);
-    Ivra::ImageContext* context = driver.m_raster.m_context;
-    if (!context || span.count <= 0)
-        return;
-    with_memory_errors(k_bitonal_label, [&] {
-        const Row_Range visible = visible_rows(place.first_row, place.rows, extent);
-        for (std::int64_t i = visible.begin; i < visible.end; ++i) {
-            const std::int64_t row = place.first_row + i;
-            put_bits(*context, static_cast<int>(row), span, source_row(rows, i, stride));
-        }
+    put_visible_rows(k_bitonal_label, target, [&](std::int64_t i, std::int64_t row) {
+        put_bits(*target.context, static_cast<int>(row), target.span, source_row(rows, i, stride));
     });
 }
