@@ -14,37 +14,15 @@
 namespace plotdef_test {
 namespace {
 
-class ClassFactory : public ::testing::Test {
+class ClassFactory : public SharedDriverSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        startup_test::set_language(u"en-US");
-        tree_ = standard_tree().release();
-        driver_ = new LoadedDriver(*tree_);
-    }
-    static void TearDownTestSuite()
-    {
-        delete driver_;
-        delete tree_;
-        driver_ = nullptr;
-        tree_ = nullptr;
-        startup_test::restore_language();
-    }
     void SetUp() override
     {
         ASSERT_EQ(driver_->failure(), "");
         KT_Host_Allocator::fail_allocation(0);
     }
     void TearDown() override { KT_Host_Allocator::fail_allocation(0); }
-
-    static KT_Plotter_Class_Factory& factory() { return *driver_->factory(); }
-
-    static RuntimeTree* tree_;
-    static LoadedDriver* driver_;
 };
-
-RuntimeTree* ClassFactory::tree_ = nullptr;
-LoadedDriver* ClassFactory::driver_ = nullptr;
 
 TEST_F(ClassFactory, CapabilitiesCreatorIgnoresItsTextsAndMakesEightEmptyParts)
 {

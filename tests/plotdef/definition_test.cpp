@@ -14,11 +14,6 @@
 namespace plotdef_test {
 namespace {
 
-std::string text(const WCHAR* t)
-{
-    return kvwin::to_utf8(t);
-}
-
 class PlotterDefinition : public ::testing::Test {
 protected:
     void SetUp() override

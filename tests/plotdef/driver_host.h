@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include "host/driver_binding.h"
 #include "kavel/object.h"
 #include "plotcfg/plotcfg.h"
+#include "language_setting.h"
 #include "runtime_tree.h"
 
 namespace plotdef_test {
@@ -62,6 +64,36 @@ private:
 
 // A tree with the resource module and the built DRC file in the language folder.
 std::unique_ptr<RuntimeTree> standard_tree(const std::string& nest = "");
+
+// A test suite whose tests share one driver, loaded in English from a standard tree.
+class SharedDriverSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        startup_test::set_language(u"en-US");
+        tree_ = standard_tree().release();
+        driver_ = new LoadedDriver(*tree_);
+    }
+    static void TearDownTestSuite()
+    {
+        delete driver_;
+        delete tree_;
+        driver_ = nullptr;
+        tree_ = nullptr;
+        startup_test::restore_language();
+    }
+
+    static KT_Plotter_Class_Factory& factory() { return *driver_->factory(); }
+
+    inline static RuntimeTree* tree_ = nullptr;
+    inline static LoadedDriver* driver_ = nullptr;
+};
+
+// A driver's text as UTF-8, for comparisons and messages.
+inline std::string text(const WCHAR* t)
+{
+    return kvwin::to_utf8(t);
+}
 
 // What a call into the driver did: answered a pointer, or threw.
 struct Outcome {

@@ -12,27 +12,8 @@
 namespace plotdef_test {
 namespace {
 
-std::string text(const WCHAR* t)
-{
-    return kvwin::to_utf8(t);
-}
-
-class HostQueries : public ::testing::Test {
+class HostQueries : public SharedDriverSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        startup_test::set_language(u"en-US");
-        tree_ = standard_tree().release();
-        driver_ = new LoadedDriver(*tree_);
-    }
-    static void TearDownTestSuite()
-    {
-        delete driver_;
-        delete tree_;
-        driver_ = nullptr;
-        tree_ = nullptr;
-        startup_test::restore_language();
-    }
     void SetUp() override
     {
         ASSERT_EQ(driver_->failure(), "");
@@ -46,8 +27,6 @@ protected:
         definition_ = nullptr;
         handler_ = nullptr;
     }
-
-    static KT_Plotter_Class_Factory& factory() { return *driver_->factory(); }
 
     LONG io_setting() const
     {
@@ -68,15 +47,9 @@ protected:
         ASSERT_TRUE(rcm);
         rcm->set_indices(entry, 0);
     }
-
-    static RuntimeTree* tree_;
-    static LoadedDriver* driver_;
     KT_Smart_Pointer<KT_Error_Handler> handler_;
     KT_Smart_Pointer<KT_Plotter_Definition> definition_;
 };
-
-RuntimeTree* HostQueries::tree_ = nullptr;
-LoadedDriver* HostQueries::driver_ = nullptr;
 
 // Entries of the DRC file's resolution-and-colour list.
 constexpr int kPaletteColor = 0;
