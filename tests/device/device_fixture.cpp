@@ -5,27 +5,18 @@
 #include "host/device_session.h"
 #include "host/driver_binding.h"
 #include "host/plotter_config.h"
+#include "tests/support/loaded_driver.h"
 
 namespace device_test {
 
 namespace {
 
-struct LoadedDriver {
-    HMODULE module = nullptr;
-    kavel::DriverBinding binding;
+// The driver with its class factory, made once it is loaded.
+struct LoadedDriver : test_support::LoadedDriver {
     kavel::DriverFactory* factory = nullptr;
-    kavel::CreateDeviceProc create = nullptr;
 
     LoadedDriver()
     {
-        module = LoadLibraryW(kvwin::from_utf8(KV_TEST_DRIVER_PATH).c_str());
-        if (!module)
-            throw std::runtime_error("the driver did not load");
-        if (!binding.bind(module))
-            throw std::runtime_error("the driver lacks exports");
-        create = kavel::bind_device_creator(module);
-        if (!create)
-            throw std::runtime_error("the driver does not export KD_Create_Plotter_Device");
         factory = new kavel::DriverFactory(binding);
         if (!factory->create())
             throw std::runtime_error("no factory");
@@ -46,9 +37,7 @@ HMODULE driver_module() { return driver().module; }
 HMODULE resource_module()
 {
     driver();
-    std::string path = KV_TEST_DRIVER_PATH;
-    path = path.substr(0, path.find_last_of('/')) + "/en-US/zanto_mr36x58x_en15_32_12Res.dll";
-    return GetModuleHandleW(kvwin::from_utf8(path).c_str());
+    return test_support::loaded_resource_module();
 }
 
 KT_Smart_Pointer<KT_Plotter_Definition> loaded_definition(const KT_Smart_Pointer<KT_Error_Handler>& handler)
@@ -188,26 +177,35 @@ void DeviceTest::set_units(BYTE units)
     description->set_units(units);
 }
 
+namespace {
+
+KT_Smart_Pointer<KT_ResColorMem_Configuration> configured_choice(KT_Plotter_Definition& definition)
+{
+    return definition.get_plotter_configuration()->get_res_color_mem_configuration();
+}
+
+// The resolution-and-colour entry the configuration chooses; null when there is none.
+KT_Smart_Pointer<KT_ResColorMem> configured_entry(KT_Plotter_Definition& definition)
+{
+    return definition.get_plotter_capabilities()->get_res_color_mem_capabilities()->get_res_color_mem(
+        configured_choice(definition)->get_res_color_mem_index());
+}
+
+} // namespace
+
 void DeviceTest::set_resolution_xy(float x, float y)
 {
-    KT_Smart_Pointer<KT_ResColorMem_Configuration> configured =
-        definition_->get_plotter_configuration()->get_res_color_mem_configuration();
-    KT_Smart_Pointer<KT_ResColorMem> entry = definition_->get_plotter_capabilities()
-                                                 ->get_res_color_mem_capabilities()
-                                                 ->get_res_color_mem(configured->get_res_color_mem_index());
+    KT_Smart_Pointer<KT_ResColorMem> entry = configured_entry(*definition_);
     ASSERT_TRUE(entry);
-    KT_Smart_Pointer<KT_Resolution> resolution = entry->get_resolution(configured->get_resolution_index());
+    KT_Smart_Pointer<KT_Resolution> resolution =
+        entry->get_resolution(configured_choice(*definition_)->get_resolution_index());
     ASSERT_TRUE(resolution);
     resolution->set_resolution_xy(x, y);
 }
 
 void DeviceTest::set_color_system(LONG kind)
 {
-    KT_Smart_Pointer<KT_ResColorMem_Configuration> configured =
-        definition_->get_plotter_configuration()->get_res_color_mem_configuration();
-    KT_Smart_Pointer<KT_ResColorMem> entry = definition_->get_plotter_capabilities()
-                                                 ->get_res_color_mem_capabilities()
-                                                 ->get_res_color_mem(configured->get_res_color_mem_index());
+    KT_Smart_Pointer<KT_ResColorMem> entry = configured_entry(*definition_);
     ASSERT_TRUE(entry);
     entry->set_color_system_kind(kind);
 }

@@ -25,34 +25,17 @@
 #include "plotcfg/exception.h"
 #include "plotcfg/plotcfg.h"
 #include "plotcfg/plotter_io.h"
+#include "tests/support/loaded_driver.h"
 #include "win32/text.h"
 
 namespace reliability {
 
 namespace {
 
-struct LoadedDriver {
-    HMODULE module = nullptr;
-    kavel::DriverBinding binding;
-    kavel::CreateDeviceProc create = nullptr;
-
-    LoadedDriver()
-    {
-        module = LoadLibraryW(kvwin::from_utf8(KV_TEST_DRIVER_PATH).c_str());
-        if (!module || !binding.bind(module)) {
-            throw std::runtime_error("the driver did not load or lacks exports");
-        }
-        create = kavel::bind_device_creator(module);
-        if (!create) {
-            throw std::runtime_error("the driver does not export its device creator");
-        }
-    }
-};
-
-LoadedDriver& driver()
+test_support::LoadedDriver& driver()
 {
     // Never unloaded: the sweeps run many plots in one process, as a CAD session does.
-    static LoadedDriver* loaded = new LoadedDriver();
+    static auto* loaded = new test_support::LoadedDriver();
     return *loaded;
 }
 
@@ -243,9 +226,7 @@ HMODULE driver_module() { return driver().module; }
 HMODULE resource_module()
 {
     driver();
-    std::string path = KV_TEST_DRIVER_PATH;
-    path = path.substr(0, path.find_last_of('/')) + "/en-US/zanto_mr36x58x_en15_32_12Res.dll";
-    return GetModuleHandleW(kvwin::from_utf8(path).c_str());
+    return test_support::loaded_resource_module();
 }
 
 ModuleScript& script()
