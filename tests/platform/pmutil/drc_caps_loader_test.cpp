@@ -142,6 +142,24 @@ protected:
         m_drc.GetProperty(path.c_str(), &value, sizeof value, -1);
         return value;
     }
+    // Checks that a loaded custom value has the type and the value of the DRC property `path`.
+    void expect_drc_value(const KT_Smart_Pointer<KT_Custom_Data>& value, const std::u16string& path) const
+    {
+        ASSERT_NE(value.get(), nullptr);
+        const int type = m_drc.getPropertyType(path.c_str(), -1);
+        if (type == PM_VALUE_TEXT) {
+            EXPECT_EQ(value->get_data_type(), KT_Custom_Data::Text_Data);
+            const WCHAR* t = nullptr;
+            ASSERT_TRUE(value->get_value(t));
+            EXPECT_EQ(text(t), drc_text(path));
+            return;
+        }
+        EXPECT_EQ(value->get_data_type(),
+                  type == PM_VALUE_BOOLEAN ? KT_Custom_Data::Boolean_Data : KT_Custom_Data::Long_Data);
+        LONG l = -99;
+        ASSERT_TRUE(value->get_value(l));
+        EXPECT_EQ(l, drc_integer(path));
+    }
     double drc_number(const std::u16string& path, int index) const
     {
         if (m_drc.getPropertyType(path.c_str(), index) == PM_VALUE_INTEGER) {
@@ -265,18 +283,7 @@ TEST_F(DrcCapsLoader, LoadAllBringsEverythingOfTheFile)
             SCOPED_TRACE(kvwin::to_utf8(name));
             KT_Smart_Pointer<KT_Custom_Capability> capability = custom->find_capability(name.c_str());
             ASSERT_NE(capability.get(), nullptr);
-            KT_Smart_Pointer<KT_Custom_Data> value = capability->get_default_data_value();
-            ASSERT_NE(value.get(), nullptr);
-            const std::u16string path = u"\\custom_capabilities\\" + name;
-            if (m_drc.getPropertyType(path.c_str(), -1) == PM_VALUE_TEXT) {
-                const WCHAR* t = nullptr;
-                ASSERT_TRUE(value->get_value(t));
-                EXPECT_EQ(text(t), drc_text(path));
-            } else {
-                LONG l = 0;
-                ASSERT_TRUE(value->get_value(l));
-                EXPECT_EQ(l, drc_integer(path));
-            }
+            expect_drc_value(capability->get_default_data_value(), u"\\custom_capabilities\\" + name);
         }
 
         KT_Smart_Pointer<KT_Plotter_Configuration> cfg = definition->get_plotter_configuration();
@@ -289,14 +296,7 @@ TEST_F(DrcCapsLoader, LoadAllBringsEverythingOfTheFile)
             SCOPED_TRACE(kvwin::to_utf8(name));
             KT_Smart_Pointer<KT_Custom_Config_Item> item = items->find_config_item(name.c_str());
             ASSERT_NE(item.get(), nullptr);
-            const std::u16string path = u"\\custom_configuration\\" + name;
-            const int type = m_drc.getPropertyType(path.c_str(), -1);
-            KT_Smart_Pointer<KT_Custom_Data> value = item->get_config_value();
-            EXPECT_EQ(value->get_data_type(),
-                      type == PM_VALUE_BOOLEAN ? KT_Custom_Data::Boolean_Data : KT_Custom_Data::Long_Data);
-            LONG l = -99;
-            ASSERT_TRUE(value->get_value(l));
-            EXPECT_EQ(l, drc_integer(path));
+            expect_drc_value(item->get_config_value(), u"\\custom_configuration\\" + name);
         }
 
         // The configuration's defaults.
