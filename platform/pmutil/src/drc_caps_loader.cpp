@@ -341,31 +341,37 @@ Loaded_Parts read_parts(const PM_Object& pm, KT_Caps_Loader::Load_Policy policy)
     return parts;
 }
 
-// The definition's capabilities, given new ones from its class factory when it has none.
+// The definition's part that `get` answers, given a new one from its class factory (`create`,
+// through `set`) when it has none.
+template <class Part>
+KT_Smart_Pointer<Part> part_of(KT_Plotter_Definition& definition, KT_Smart_Pointer<Part> (KT_Plotter_Definition::*get)() const,
+                               void (KT_Plotter_Definition::*set)(Part*),
+                               Part* (KT_Plotter_Class_Factory::*create)(const WCHAR*, const WCHAR*, const WCHAR*) const,
+                               const WCHAR* what)
+{
+    KT_Smart_Pointer<Part> part = (definition.*get)();
+    if (part != nullptr)
+        return part;
+    KT_Smart_Pointer<KT_Plotter_Class_Factory> factory = definition.get_class_factory();
+    Part* made = factory != nullptr ? ((*factory).*create)(u"", u"", u"") : nullptr;
+    if (!made)
+        throw_no_memory(what);
+    (definition.*set)(made);
+    return (definition.*get)();
+}
+
 KT_Smart_Pointer<KT_Plotter_Capabilities> capabilities_of(KT_Plotter_Definition& definition)
 {
-    KT_Smart_Pointer<KT_Plotter_Capabilities> capabilities = definition.get_plotter_capabilities();
-    if (capabilities != nullptr)
-        return capabilities;
-    KT_Smart_Pointer<KT_Plotter_Class_Factory> factory = definition.get_class_factory();
-    KT_Plotter_Capabilities* made = factory != nullptr ? factory->KD_Create_Plotter_Capabilities(u"", u"", u"") : nullptr;
-    if (!made)
-        throw_no_memory(u"plotter capabilities");
-    definition.set_plotter_capabilities(made);
-    return definition.get_plotter_capabilities();
+    return part_of(definition, &KT_Plotter_Definition::get_plotter_capabilities,
+                   &KT_Plotter_Definition::set_plotter_capabilities,
+                   &KT_Plotter_Class_Factory::KD_Create_Plotter_Capabilities, u"plotter capabilities");
 }
 
 KT_Smart_Pointer<KT_Plotter_Configuration> configuration_of(KT_Plotter_Definition& definition)
 {
-    KT_Smart_Pointer<KT_Plotter_Configuration> configuration = definition.get_plotter_configuration();
-    if (configuration != nullptr)
-        return configuration;
-    KT_Smart_Pointer<KT_Plotter_Class_Factory> factory = definition.get_class_factory();
-    KT_Plotter_Configuration* made = factory != nullptr ? factory->KD_Create_Plotter_Configuration(u"", u"", u"") : nullptr;
-    if (!made)
-        throw_no_memory(u"plotter configuration");
-    definition.set_plotter_configuration(made);
-    return definition.get_plotter_configuration();
+    return part_of(definition, &KT_Plotter_Definition::get_plotter_configuration,
+                   &KT_Plotter_Definition::set_plotter_configuration,
+                   &KT_Plotter_Class_Factory::KD_Create_Plotter_Configuration, u"plotter configuration");
 }
 
 // drive + directory + language folder + name + ".DRC" of a driver module path; nothing for a

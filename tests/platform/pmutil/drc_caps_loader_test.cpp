@@ -160,6 +160,18 @@ protected:
         ASSERT_TRUE(value->get_value(l));
         EXPECT_EQ(l, drc_integer(path));
     }
+    // Checks that a list of `count` custom values holds those of the DRC node `node`, each of its
+    // file type; `value_of(name)` answers the loaded value named `name`, null when there is none.
+    template <class Value_Of>
+    void expect_drc_values(int count, const std::u16string& node, Value_Of value_of) const
+    {
+        const std::vector<std::u16string> names = drc_members(node);
+        EXPECT_EQ(count, static_cast<int>(names.size()));
+        for (const std::u16string& name : names) {
+            SCOPED_TRACE(kvwin::to_utf8(name));
+            expect_drc_value(value_of(name.c_str()), node + u"\\" + name);
+        }
+    }
     double drc_number(const std::u16string& path, int index) const
     {
         if (m_drc.getPropertyType(path.c_str(), index) == PM_VALUE_INTEGER) {
@@ -277,27 +289,19 @@ TEST_F(DrcCapsLoader, LoadAllBringsEverythingOfTheFile)
         // Custom capabilities and the default configuration items, each of its file type.
         KT_Smart_Pointer<KT_Custom_Capabilities> custom = caps->get_custom_capabilities();
         ASSERT_NE(custom.get(), nullptr);
-        const std::vector<std::u16string> capability_names = drc_members(u"\\custom_capabilities");
-        EXPECT_EQ(custom->get_count(), static_cast<int>(capability_names.size()));
-        for (const std::u16string& name : capability_names) {
-            SCOPED_TRACE(kvwin::to_utf8(name));
-            KT_Smart_Pointer<KT_Custom_Capability> capability = custom->find_capability(name.c_str());
-            ASSERT_NE(capability.get(), nullptr);
-            expect_drc_value(capability->get_default_data_value(), u"\\custom_capabilities\\" + name);
-        }
+        expect_drc_values(custom->get_count(), u"\\custom_capabilities", [&](const WCHAR* name) {
+            KT_Smart_Pointer<KT_Custom_Capability> capability = custom->find_capability(name);
+            return capability ? capability->get_default_data_value() : KT_Smart_Pointer<KT_Custom_Data>();
+        });
 
         KT_Smart_Pointer<KT_Plotter_Configuration> cfg = definition->get_plotter_configuration();
         ASSERT_NE(cfg.get(), nullptr);
         KT_Smart_Pointer<KT_Custom_Configurations> items = cfg->get_custom_configuration();
         ASSERT_NE(items.get(), nullptr);
-        const std::vector<std::u16string> item_names = drc_members(u"\\custom_configuration");
-        EXPECT_EQ(items->get_count(), static_cast<int>(item_names.size()));
-        for (const std::u16string& name : item_names) {
-            SCOPED_TRACE(kvwin::to_utf8(name));
-            KT_Smart_Pointer<KT_Custom_Config_Item> item = items->find_config_item(name.c_str());
-            ASSERT_NE(item.get(), nullptr);
-            expect_drc_value(item->get_config_value(), u"\\custom_configuration\\" + name);
-        }
+        expect_drc_values(items->get_count(), u"\\custom_configuration", [&](const WCHAR* name) {
+            KT_Smart_Pointer<KT_Custom_Config_Item> item = items->find_config_item(name);
+            return item ? item->get_config_value() : KT_Smart_Pointer<KT_Custom_Data>();
+        });
 
         // The configuration's defaults.
         KT_Smart_Pointer<KT_Media_Configuration> chosen = cfg->get_media_configuration();
