@@ -7,15 +7,18 @@
 #include <cstring>
 #include <new>
 
+#include "pwg_rows.h"
+
 namespace pnk {
 
 namespace {
 
-// Grey value of a pixel with the weights the driver itself uses for grey output, so that a
-// pixel whose three bytes are equal keeps its value.
-std::uint8_t luma(const std::uint8_t* rgb) {
-  return static_cast<std::uint8_t>((30 * rgb[0] + 59 * rgb[1] + 11 * rgb[2]) / 100);
-}
+// A page row is kept for a while in the output buffer (held back, then waiting for delivery):
+// the buffer first takes this many compressed rows of the widest kind before it is compacted.
+constexpr std::size_t kRowsRoom = 16;
+
+// Paper as a band word: white, which is also white grey and no black ink.
+constexpr std::uint8_t kPaperWord[4] = {255, 255, 255, 0};
 
 // Formats one 64-byte text field of the page header; the values are range-checked before, so
 // nothing is cut in practice, and vsnprintf never writes past the field.
@@ -50,11 +53,40 @@ Job::~Job() {
 ssize_t Job::collect(void* context, unsigned char* data, size_t length) {
   auto* job = static_cast<Job*>(context);
   try {
-    job->pending_.insert(job->pending_.end(), data, data + length);
+    job->append_output(data, length);
   } catch (const std::bad_alloc&) {
     return -1;
   }
   return static_cast<ssize_t>(length);
+}
+
+void Job::reserve_output(std::size_t bytes) {
+  const std::size_t live = end_ - begin_;
+  const std::size_t needed = live + bytes + kPacketSlack;
+  if (end_ + bytes + kPacketSlack <= capacity_) return;
+  if (needed <= capacity_) {
+    // Delivered bytes at the front make the room: move what is left there.
+    std::memmove(out_.get(), out_.get() + begin_, live);
+  } else {
+    const std::size_t row_room = kRowsRoom * (1 + max_packed_row(header_.cupsWidth, 3));
+    const std::size_t capacity = std::max({needed, 2 * capacity_, row_room});
+    auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    if (live > 0) std::memcpy(grown.get(), out_.get() + begin_, live);
+    out_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  held_ -= begin_;
+  end_ -= begin_;
+  begin_ = 0;
+}
+
+void Job::append_output(const std::uint8_t* data, std::size_t length) {
+  reserve_output(length);
+  std::uint8_t* at = out_.get() + held_;
+  if (end_ > held_) std::memmove(at + length, at, end_ - held_);
+  std::memcpy(at, data, length);
+  held_ += length;
+  end_ += length;
 }
 
 void Job::fill_header(const ColorRecord& color) {
@@ -110,9 +142,11 @@ void Job::fill_header(const ColorRecord& color) {
 
 CheckResult Job::start_page(const ColorRecord& color) {
   fill_header(color);
-  row_.assign(header_.cupsBytesPerLine, 0);
-  held_.clear();
+  // A row still held from a page that never ended is not part of this one.
+  end_ = held_;
   held_count_ = 0;
+  words_.resize(std::size_t{header_.cupsWidth} * 4);
+  grey_.resize(color_ == PageColor::Rgb ? 0 : header_.cupsWidth);
   rows_written_ = 0;
   rows_clipped_ = 0;
   rows_from_bands_ = 0;
@@ -122,82 +156,59 @@ CheckResult Job::start_page(const ColorRecord& color) {
   return std::nullopt;
 }
 
-void Job::convert_row(const std::uint8_t* pixels, std::int32_t width) {
-  const std::int32_t page_width = static_cast<std::int32_t>(header_.cupsWidth);
-  const std::int32_t used = std::min(width, page_width);
-  std::uint8_t* out = row_.data();
-  switch (color_) {
-    case PageColor::Rgb:
-      for (std::int32_t x = 0; x < used; ++x) std::memcpy(out + 3 * x, pixels + 4 * x, 3);
-      std::fill(out + 3 * used, out + 3 * page_width, std::uint8_t{255});
-      break;
-    case PageColor::Gray:
-      for (std::int32_t x = 0; x < used; ++x) out[x] = luma(pixels + 4 * x);
-      std::fill(out + used, out + page_width, std::uint8_t{255});
-      break;
-    case PageColor::Black:
-      for (std::int32_t x = 0; x < used; ++x) out[x] = static_cast<std::uint8_t>(255 - luma(pixels + 4 * x));
-      std::fill(out + used, out + page_width, std::uint8_t{0});
-      break;
-  }
+void Job::hold_new_row(const std::uint8_t* pixels) {
+  const std::size_t width = header_.cupsWidth;
+  const int bytes = color_ == PageColor::Rgb ? 3 : 1;
+  reserve_output(1 + max_packed_row(width, bytes));
+  std::uint8_t* row = out_.get() + end_;
+  row[0] = 0;
+  const std::size_t packed = color_ == PageColor::Rgb ? pack_rgb_words(pixels, width, equal_bits_, row + 1)
+                                                      : pack_bytes(pixels, width, equal_bits_, row + 1);
+  equal_bits_.swap(held_bits_);
+  held_ = end_;
+  end_ += 1 + packed;
+  held_count_ = 1;
 }
 
-// PWG Raster row compression: a packet is a control byte and pixels; 0..127 repeat the next
-// pixel that many times plus one, 129..255 are followed by 257 minus that many pixels as they
-// are. Runs and literals are at most 128 pixels. Pixels compare as whole values of kBytes
-// bytes, so a line costs a pass over its bytes rather than a library call per pixel.
-template <std::size_t kBytes>
-void encode_pixels(const std::uint8_t* row, std::size_t pixels, std::vector<std::uint8_t>& out) {
-  auto same = [row](std::size_t a, std::size_t b) { return std::memcmp(row + a * kBytes, row + b * kBytes, kBytes) == 0; };
-  std::size_t i = 0;
-  while (i < pixels) {
-    if (i + 1 < pixels && same(i, i + 1)) {
-      // A whole run of the longest length is one comparison of the bytes with themselves one
-      // pixel on (blank paper is mostly such runs); otherwise pixel by pixel.
-      const std::size_t most = std::min<std::size_t>(128, pixels - i);
-      std::size_t run = 2;
-      if (std::memcmp(row + (i + 1) * kBytes, row + i * kBytes, (most - 1) * kBytes) == 0) {
-        run = most;
-      }
-      while (run < most && same(i, i + run)) ++run;
-      out.push_back(static_cast<std::uint8_t>(run - 1));
-      out.insert(out.end(), row + i * kBytes, row + (i + 1) * kBytes);
-      i += run;
-      continue;
-    }
-    // Literal pixels up to the next pair of equal pixels.
-    std::size_t count = 1;
-    while (count < 128 && i + count < pixels && !(i + count + 1 < pixels && same(i + count, i + count + 1))) ++count;
-    out.push_back(count == 1 ? std::uint8_t{0} : static_cast<std::uint8_t>(257 - count));
-    out.insert(out.end(), row + i * kBytes, row + (i + count) * kBytes);
-    i += count;
-  }
-}
-
-void Job::encode_held_row() {
-  pending_.push_back(static_cast<std::uint8_t>(held_count_ - 1));
-  if (header_.cupsNumColors == 3) {
-    encode_pixels<3>(held_.data(), header_.cupsWidth, pending_);
-  } else {
-    encode_pixels<1>(held_.data(), header_.cupsWidth, pending_);
-  }
+void Job::release_held_row() {
+  if (held_count_ == 0) return;
+  out_[held_] = static_cast<std::uint8_t>(held_count_ - 1);
+  held_ = end_;
   held_count_ = 0;
 }
 
 // Rows are compressed here rather than through the library's row writer, which compares
-// pixels one call at a time; the page header and sync word still come from the library.
-CheckResult Job::write_row() {
+// pixels one call at a time; the page header and sync word still come from the library. A
+// row that repeats the held one is found by its equality bits and the held row's packets.
+CheckResult Job::write_row(const std::uint8_t* words) {
   try {
-    if (held_count_ > 0 && held_count_ < 256 && held_ == row_) {
+    const std::size_t width = header_.cupsWidth;
+    const std::uint8_t* pixels = words;
+    if (color_ != PageColor::Rgb) {
+      grey_row(words, width, color_ == PageColor::Black, grey_.data());
+      pixels = grey_.data();
+    }
+    if (color_ == PageColor::Rgb) {
+      rgb_equal_bits(pixels, width, equal_bits_);
+    } else {
+      byte_equal_bits(pixels, width, equal_bits_);
+    }
+    bool repeats = false;
+    if (held_count_ > 0 && held_count_ < 256) {
+      const std::uint8_t* packets = out_.get() + held_ + 1;
+      const std::size_t packet_bytes = end_ - held_ - 1;
+      repeats = color_ == PageColor::Rgb ? same_rgb_row(held_bits_, packets, packet_bytes, equal_bits_, pixels, width)
+                                         : same_byte_row(held_bits_, packets, packet_bytes, equal_bits_, pixels, width);
+    }
+    if (repeats) {
       ++held_count_;
     } else {
-      if (held_count_ > 0) encode_held_row();
-      held_ = row_;
-      held_count_ = 1;
+      release_held_row();
+      hold_new_row(pixels);
     }
     ++rows_written_;
     // The last row of the page is never held back.
-    if (rows_written_ >= static_cast<std::int32_t>(header_.cupsHeight)) encode_held_row();
+    if (rows_written_ >= static_cast<std::int32_t>(header_.cupsHeight)) release_held_row();
   } catch (const std::bad_alloc&) {
     return stream_failure("row");
   }
@@ -208,6 +219,7 @@ CheckResult Job::write_band(const BandRect* source, const BandBitmap* bitmap, st
                             const BandRect* destination, const BandReserved* reserved) {
   if (auto refusal = check_band(source, bitmap, zero, destination, reserved, band_)) return refusal;
   const std::int32_t width = source->right;
+  const std::int32_t page_width = static_cast<std::int32_t>(header_.cupsWidth);
   const auto* bits = static_cast<const std::uint8_t*>(bitmap->bits);
   for (std::int32_t r = 0; r < source->bottom; ++r) {
     // Rows below the page's declared height do not fit the paper and are left out.
@@ -215,8 +227,15 @@ CheckResult Job::write_band(const BandRect* source, const BandBitmap* bitmap, st
       ++rows_clipped_;
       continue;
     }
-    convert_row(bits + static_cast<std::ptrdiff_t>(r) * bitmap->stride, width);
-    if (auto refusal = write_row()) return refusal;
+    const std::uint8_t* words = bits + static_cast<std::ptrdiff_t>(r) * bitmap->stride;
+    if (width < page_width) {
+      // A band narrower than the page: the rest of the row is paper.
+      std::uint8_t* row = words_.data();
+      std::memcpy(row, words, static_cast<std::size_t>(width) * 4);
+      for (std::int32_t x = width; x < page_width; ++x) std::memcpy(row + 4 * static_cast<std::size_t>(x), kPaperWord, 4);
+      words = row;
+    }
+    if (auto refusal = write_row(words)) return refusal;
     ++rows_from_bands_;
   }
   band_.width = width;
@@ -225,9 +244,20 @@ CheckResult Job::write_band(const BandRect* source, const BandBitmap* bitmap, st
 }
 
 CheckResult Job::pad_page() {
-  std::fill(row_.begin(), row_.end(), color_ == PageColor::Black ? std::uint8_t{0} : std::uint8_t{255});
-  while (rows_written_ < static_cast<std::int32_t>(header_.cupsHeight)) {
-    if (auto refusal = write_row()) return refusal;
+  const auto height = static_cast<std::int32_t>(header_.cupsHeight);
+  if (rows_written_ >= height) return std::nullopt;
+  for (std::size_t x = 0; x < header_.cupsWidth; ++x) std::memcpy(words_.data() + 4 * x, kPaperWord, 4);
+  // The first blank row is compared and compressed; the rows after it repeat it.
+  if (auto refusal = write_row(words_.data())) return refusal;
+  while (rows_written_ < height) {
+    if (held_count_ == 256) {
+      if (auto refusal = write_row(words_.data())) return refusal;
+      continue;
+    }
+    const std::int32_t repeats = std::min(256 - held_count_, height - rows_written_);
+    held_count_ += repeats;
+    rows_written_ += repeats;
+    if (rows_written_ >= height) release_held_row();
   }
   return std::nullopt;
 }
@@ -252,11 +282,11 @@ void Job::reset_call_statistics() {
 }
 
 CheckResult Job::deliver(std::int32_t piece) {
-  std::size_t offset = 0;
+  std::size_t offset = begin_;
   CheckResult result;
-  while (offset < pending_.size()) {
-    const std::size_t length = std::min(pending_.size() - offset, static_cast<std::size_t>(piece));
-    const std::int32_t answer = callback_(handle_, pending_.data() + offset, static_cast<std::int32_t>(length));
+  while (offset < held_) {
+    const std::size_t length = std::min(held_ - offset, static_cast<std::size_t>(piece));
+    const std::int32_t answer = callback_(handle_, out_.get() + offset, static_cast<std::int32_t>(length));
     delivered_bytes_ += static_cast<std::int64_t>(length);
     ++delivered_pieces_;
     offset += length;
@@ -266,7 +296,8 @@ CheckResult Job::deliver(std::int32_t piece) {
       break;
     }
   }
-  pending_.clear();
+  begin_ = held_;
+  if (begin_ == end_) begin_ = held_ = end_ = 0;
   return result;
 }
 

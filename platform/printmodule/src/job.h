@@ -46,7 +46,8 @@ class Job {
   // Hands the printer data produced so far to the driver's callback in pieces of at most
   // `piece` bytes; a callback answer other than 1 is a spooler error.
   CheckResult deliver(std::int32_t piece);
-  void discard_pending() { pending_.clear(); }
+  // Drops the data waiting for delivery (a held row stays held).
+  void discard_pending() { begin_ = held_; }
 
   // Statistics of the current call, for the dump.
   std::int64_t delivered_bytes() const { return delivered_bytes_; }
@@ -62,11 +63,18 @@ class Job {
  private:
   static ssize_t collect(void* context, unsigned char* data, size_t length);
   void fill_header(const ColorRecord& color);
-  void convert_row(const std::uint8_t* pixels, std::int32_t width);
-  CheckResult write_row();
+  // One page row from 32-bit words, exactly the page's width.
+  CheckResult write_row(const std::uint8_t* words);
   CheckResult pad_page();
-  // Appends the held row, compressed, with its repeat count to the printer data.
-  void encode_held_row();
+  // Compresses the row, whose equality bits are in equal_bits_, into a new held row (after the
+  // one held so far is released).
+  void hold_new_row(const std::uint8_t* pixels);
+  // The held row joins the data to deliver, with its final repeat count.
+  void release_held_row();
+  // Room for `bytes` more bytes after the end of the output buffer (plus slack).
+  void reserve_output(std::size_t bytes);
+  // Appends bytes to the data to deliver, in front of a held row.
+  void append_output(const std::uint8_t* data, std::size_t length);
 
   std::int32_t handle_;
   JobSetupRecord setup_;
@@ -74,16 +82,25 @@ class Job {
   OutputWriteCallbackProc callback_;
   JobState state_ = JobState::Ready;
   cups_raster_t* raster_ = nullptr;
-  std::vector<std::uint8_t> pending_;
+
+  // The printer data: [begin_, held_) waits for delivery, [held_, end_) is the compressed row
+  // held back while the following rows repeat it (its first byte the line-repeat count), at
+  // most 256 times, the most one line-repeat byte says. The row stays where it was compressed
+  // until it is released, and the buffer is compacted only now and then.
+  std::unique_ptr<std::uint8_t[]> out_;
+  std::size_t capacity_ = 0;
+  std::size_t begin_ = 0;
+  std::size_t held_ = 0;
+  std::size_t end_ = 0;
+  std::int32_t held_count_ = 0;
 
   // The open page.
   cups_page_header2_t header_{};
   PageColor color_ = PageColor::Rgb;
-  std::vector<std::uint8_t> row_;
-  // The row held back while the following rows repeat it (at most 256 times, the most one
-  // line-repeat byte says), and how many times it has been given.
-  std::vector<std::uint8_t> held_;
-  std::int32_t held_count_ = 0;
+  std::vector<std::uint8_t> words_;         // a band row widened to the page with paper
+  std::vector<std::uint8_t> grey_;          // a row of one byte a pixel
+  std::vector<std::uint64_t> equal_bits_;   // equality bits of the row being written
+  std::vector<std::uint64_t> held_bits_;    // and of the held row
   std::int32_t rows_written_ = 0;
   std::int32_t rows_clipped_ = 0;
   std::int32_t rows_from_bands_ = 0;
