@@ -221,6 +221,13 @@ CheckResult Job::write_band(const BandRect* source, const BandBitmap* bitmap, st
   const std::int32_t width = source->right;
   const std::int32_t page_width = static_cast<std::int32_t>(header_.cupsWidth);
   const auto* bits = static_cast<const std::uint8_t*>(bitmap->bits);
+  try {
+    // Room for the band's rows at once, while only the held row has to move to make it.
+    const std::size_t rows = static_cast<std::size_t>(source->bottom);
+    reserve_output(rows * (1 + max_packed_row(header_.cupsWidth, color_ == PageColor::Rgb ? 3 : 1)));
+  } catch (const std::bad_alloc&) {
+    return stream_failure("row");
+  }
   for (std::int32_t r = 0; r < source->bottom; ++r) {
     // Rows below the page's declared height do not fit the paper and are left out.
     if (rows_written_ >= static_cast<std::int32_t>(header_.cupsHeight)) {
@@ -296,8 +303,16 @@ CheckResult Job::deliver(std::int32_t piece) {
       break;
     }
   }
+  const std::size_t delivered = held_ - begin_;
   begin_ = held_;
-  if (begin_ == end_) begin_ = held_ = end_ = 0;
+  // A short held row goes back to the front at once, so that a page of short rows keeps
+  // using the same few bytes; a long one waits until the buffer is full.
+  const std::size_t held_bytes = end_ - held_;
+  if (held_ > 0 && (held_bytes <= 4096 || 8 * held_bytes <= delivered)) {
+    if (held_bytes > 0) std::memmove(out_.get(), out_.get() + held_, held_bytes);
+    begin_ = held_ = 0;
+    end_ = held_bytes;
+  }
   return result;
 }
 

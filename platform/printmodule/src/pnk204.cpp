@@ -40,13 +40,18 @@ Refusal bad_handle(std::int32_t handle) {
 
 Refusal out_of_order(const char* what) { return Refusal{kPrintModuleProcedureViolation, what}; }
 
-// One entry point call: scripted answer, the work, delivery of the data, the dump line.
+// One entry point call: scripted answer, the work, delivery of the data, the dump line. The
+// dump line is only made when there is a dump file to write it to.
 class EntryCall {
  public:
-  EntryCall(const char* entry, std::int32_t handle) : entry_(entry), scripted_(script().count_call(entry)) {
-    event_["call"] = entry;
-    event_["job"] = handle;
+  EntryCall(const char* entry, std::int32_t handle)
+      : entry_(entry), scripted_(script().count_call(entry)), dumping_(script().dumping()) {
+    if (dumping_) {
+      event_["call"] = entry;
+      event_["job"] = handle;
+    }
   }
+  bool dumping() const { return dumping_; }
   nlohmann::json& event() { return event_; }
   const std::optional<std::int32_t>& scripted() const { return scripted_; }
 
@@ -72,7 +77,7 @@ class EntryCall {
   // Records the delivery job of a call whose job is only made during the work (InitJob).
   void set_job(Job* job) {
     delivered_by_ = job;
-    event_["job"] = job->handle();
+    if (dumping_) event_["job"] = job->handle();
   }
 
  private:
@@ -88,17 +93,20 @@ class EntryCall {
         source->discard_pending();
       }
     }
-    if (answer != 0) event_["reason"] = reason;
     script().note_answer(entry_, answer, reason, scripted_.has_value());
-    event_["answer"] = answer;
-    event_["bytes"] = source != nullptr ? source->delivered_bytes() : 0;
-    event_["pieces"] = source != nullptr ? source->delivered_pieces() : 0;
-    script().dump(event_);
+    if (dumping_) {
+      if (answer != 0) event_["reason"] = reason;
+      event_["answer"] = answer;
+      event_["bytes"] = source != nullptr ? source->delivered_bytes() : 0;
+      event_["pieces"] = source != nullptr ? source->delivered_pieces() : 0;
+      script().dump(event_);
+    }
     return answer;
   }
 
   const char* entry_;
   std::optional<std::int32_t> scripted_;
+  bool dumping_;
   nlohmann::json event_;
   Job* delivered_by_ = nullptr;
 };
@@ -124,7 +132,7 @@ using namespace pnk;
 PNK_EXPORT std::int32_t PRINT_MODULE_CALL InitJob(std::int32_t* job, JobSetupRecord* setup, ModuleRecord* modules) {
   return guarded([&]() -> std::int32_t {
     EntryCall call(kInitJobName, 0);
-    dump_init_job(call.event(), setup, modules);
+    if (call.dumping()) dump_init_job(call.event(), setup, modules);
     std::unique_ptr<Job> made;
     const std::int32_t answer = call.run(nullptr, [&]() -> CheckResult {
       if (job == nullptr || setup == nullptr || modules == nullptr) {
@@ -151,7 +159,7 @@ PNK_EXPORT std::int32_t PRINT_MODULE_CALL InitJob(std::int32_t* job, JobSetupRec
 PNK_EXPORT std::int32_t PRINT_MODULE_CALL InitPage(std::int32_t job, ColorRecord* color) {
   return guarded([&]() -> std::int32_t {
     EntryCall call(kInitPageName, job);
-    dump_init_page(call.event(), color);
+    if (call.dumping()) dump_init_page(call.event(), color);
     Job* found = find_job(job);
     return call.run(found, [&]() -> CheckResult {
       if (found == nullptr) return bad_handle(job);
@@ -167,7 +175,7 @@ PNK_EXPORT std::int32_t PRINT_MODULE_CALL BandOut(std::int32_t job, BandRect* so
                                                   std::int32_t zero, BandRect* destination, BandReserved* reserved) {
   return guarded([&]() -> std::int32_t {
     EntryCall call(kBandOutName, job);
-    dump_band(call.event(), source, bitmap, zero, destination);
+    if (call.dumping()) dump_band(call.event(), source, bitmap, zero, destination);
     Job* found = find_job(job);
     return call.run(found, [&]() -> CheckResult {
       if (found == nullptr) return bad_handle(job);
@@ -187,9 +195,11 @@ PNK_EXPORT std::int32_t PRINT_MODULE_CALL TerminatePage(std::int32_t job) {
       if (found == nullptr) return bad_handle(job);
       if (found->state() != JobState::PageOpen) return out_of_order("TerminatePage without an open page");
       auto refusal = found->end_page();
-      call.event()["rows"] = {{"from_bands", found->rows_from_bands()},
-                              {"clipped", found->rows_clipped()},
-                              {"padded", found->rows_padded()}};
+      if (call.dumping()) {
+        call.event()["rows"] = {{"from_bands", found->rows_from_bands()},
+                                {"clipped", found->rows_clipped()},
+                                {"padded", found->rows_padded()}};
+      }
       return refusal;
     });
     return answer;

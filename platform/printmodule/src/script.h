@@ -28,6 +28,8 @@ class Script {
   std::int32_t call_count(const std::string& entry) const;
 
   std::int32_t piece_size() const { return piece_size_; }
+  // Whether calls are written to a dump file.
+  bool dumping() const { return !dump_path_.empty(); }
   // Append one event line to the dump file (when one is set).
   void dump(const nlohmann::json& event) const;
   // Remember (and, when logging, print) why a call was refused.
