@@ -33,6 +33,29 @@ std::int32_t saturate(double v) noexcept
     return static_cast<std::int32_t>(v);
 }
 
+// An edge of a contour from point a to point b.
+struct Edge {
+    double ax, ay, bx, by;
+};
+
+// Calls `visit(edge)` for each edge of the contours, a contour's last point joined to its
+// first, until it answers true; answers whether it did.
+template <class Visit>
+bool any_edge(const std::vector<KT_Point>& points, const std::vector<std::size_t>& contour_sizes, Visit&& visit)
+{
+    std::size_t start = 0;
+    for (const std::size_t size : contour_sizes) {
+        for (std::size_t i = 0; i < size; ++i) {
+            const KT_Point& a = points[start + i];
+            const KT_Point& b = points[start + (i + 1) % size];
+            if (visit(Edge{a.x, a.y, b.x, b.y}))
+                return true;
+        }
+        start += size;
+    }
+    return false;
+}
+
 using Runs = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
 void add_run(Runs& runs, double first, double last, std::int32_t x_first, std::int32_t x_last)
@@ -101,27 +124,19 @@ bool KT_Contour_Set_Data::point_inside(const KT_Point& point) const noexcept
     const double px = point.x;
     const double py = point.y;
     bool odd = false;
-    std::size_t start = 0;
-    for (const std::size_t size : m_contour_sizes) {
-        for (std::size_t i = 0; i < size; ++i) {
-            const KT_Point& a = m_points[start + i];
-            const KT_Point& b = m_points[start + (i + 1) % size];
-            const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
-            if (ax == px && ay == py)
-                return true;
-            if (ay == by) {
-                if (py == ay && px >= std::min(ax, bx) && px <= std::max(ax, bx))
-                    return true;
-                continue;
-            }
-            if (py >= std::min(ay, by) && py <= std::max(ay, by) && edge_x(ax, ay, bx, by, py) == px)
-                return true;
-            if (crosses_row(ay, by, py) && edge_x(ax, ay, bx, by, py) > px)
-                odd = !odd;
-        }
-        start += size;
-    }
-    return odd;
+    const bool on_boundary = any_edge(m_points, m_contour_sizes, [&](const Edge& edge) {
+        const auto [ax, ay, bx, by] = edge;
+        if (ax == px && ay == py)
+            return true;
+        if (ay == by)
+            return py == ay && px >= std::min(ax, bx) && px <= std::max(ax, bx);
+        if (py >= std::min(ay, by) && py <= std::max(ay, by) && edge_x(ax, ay, bx, by, py) == px)
+            return true;
+        if (crosses_row(ay, by, py) && edge_x(ax, ay, bx, by, py) > px)
+            odd = !odd;
+        return false;
+    });
+    return on_boundary || odd;
 }
 
 void KT_Contour_Set_Data::inside_runs(std::int32_t y, std::int32_t x_first, std::int32_t x_last, Runs& runs) const
@@ -134,30 +149,25 @@ void KT_Contour_Set_Data::inside_runs(std::int32_t y, std::int32_t x_first, std:
     if (!(py >= m_min_y && py <= m_max_y))
         return;
     std::vector<double> crossings;
-    std::size_t start = 0;
-    for (const std::size_t size : m_contour_sizes) {
-        for (std::size_t i = 0; i < size; ++i) {
-            const KT_Point& a = m_points[start + i];
-            const KT_Point& b = m_points[start + (i + 1) % size];
-            const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
-            // Boundary points of this row: corners, horizontal edges, where other edges meet it.
-            if (ay == py && ax == std::floor(ax))
-                add_run(runs, ax, ax, x_first, x_last);
-            if (ay == by) {
-                if (py == ay)
-                    add_run(runs, std::min(ax, bx), std::max(ax, bx), x_first, x_last);
-                continue;
-            }
-            if (py >= std::min(ay, by) && py <= std::max(ay, by)) {
-                const double x = edge_x(ax, ay, bx, by, py);
-                if (x == std::floor(x))
-                    add_run(runs, x, x, x_first, x_last);
-            }
-            if (crosses_row(ay, by, py))
-                crossings.push_back(edge_x(ax, ay, bx, by, py));
+    any_edge(m_points, m_contour_sizes, [&](const Edge& edge) {
+        const auto [ax, ay, bx, by] = edge;
+        // Boundary points of this row: corners, horizontal edges, where other edges meet it.
+        if (ay == py && ax == std::floor(ax))
+            add_run(runs, ax, ax, x_first, x_last);
+        if (ay == by) {
+            if (py == ay)
+                add_run(runs, std::min(ax, bx), std::max(ax, bx), x_first, x_last);
+            return false;
         }
-        start += size;
-    }
+        if (py >= std::min(ay, by) && py <= std::max(ay, by)) {
+            const double x = edge_x(ax, ay, bx, by, py);
+            if (x == std::floor(x))
+                add_run(runs, x, x, x_first, x_last);
+        }
+        if (crosses_row(ay, by, py))
+            crossings.push_back(edge_x(ax, ay, bx, by, py));
+        return false;
+    });
     // Between the (2j-1)-th and the 2j-th crossing an odd number of crossings lies to the
     // right of x: x >= c1 and x < c2.
     std::sort(crossings.begin(), crossings.end());
