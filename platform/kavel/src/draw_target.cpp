@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image_convert.h"
 #include "kavel/device_data.h"
 #include "kavel/palette.h"
 #include "kavel/rendition.h"
@@ -73,27 +74,10 @@ std::uint8_t nearest_index(const KT_Palette* palette, std::uint32_t color)
     const KT_Palette_Data* data = palette ? palette->get_data() : nullptr;
     if (!data || data->get_size() == 0)
         return 0;
-    const int r = static_cast<int>((color >> 16) & 0xFF);
-    const int g = static_cast<int>((color >> 8) & 0xFF);
-    const int b = static_cast<int>(color & 0xFF);
-    const std::size_t size = std::min<std::size_t>(data->get_size(), 256);
+    const int size = static_cast<int>(std::min<std::size_t>(data->get_size(), 256));
     const KT_Palette_Entry* entries = data->get_entries();
-    std::size_t best = 0;
-    int best_distance = 1 << 30;
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::uint32_t c = entries[i].color;
-        const int dr = static_cast<int>((c >> 16) & 0xFF) - r;
-        const int dg = static_cast<int>((c >> 8) & 0xFF) - g;
-        const int db = static_cast<int>(c & 0xFF) - b;
-        const int distance = dr * dr + dg * dg + db * db;
-        if (distance < best_distance) {
-            best_distance = distance;
-            best = i;
-            if (distance == 0)
-                break;
-        }
-    }
-    return static_cast<std::uint8_t>(best);
+    return static_cast<std::uint8_t>(
+        nearest_color(0, size, -1, color, [entries](int i) { return std::uint32_t{entries[i].color}; }));
 }
 
 namespace {
