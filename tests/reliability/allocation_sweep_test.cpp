@@ -87,14 +87,8 @@ TEST(ReliabilityAllocationSweep, EveryRefusedHostAllocationOfAPlotEndsAsPromised
     ::testing::Test::RecordProperty("allocations_swept", static_cast<int>(n - 1));
 
     // The same process plots the page correctly afterwards.
-    script().reset();
     write_earlier_plot(output);
-    PlotSpec spec;
-    spec.output = output;
-    const PlotResult result = run_plot(spec);
-    EXPECT_EQ(result.outcome, PlotResult::Outcome::ok) << describe(result);
-    EXPECT_EQ(result.leaked, 0);
-    EXPECT_TRUE(holds_reference(output, 2));
+    expect_whole_plot_afterwards(output);
 }
 
 }  // namespace

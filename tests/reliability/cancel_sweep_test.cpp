@@ -89,12 +89,7 @@ TEST_F(ReliabilityCancel, AtEveryQueryOfTheRowsAndTheCopies)
     std::printf("cancellation queries swept: %lu\n", q - 1);
     EXPECT_GT(q, 100UL);
 
-    script().reset();
-    PlotSpec spec;
-    spec.output = output_;
-    const PlotResult result = run_plot(spec);
-    EXPECT_EQ(result.outcome, PlotResult::Outcome::ok) << describe(result);
-    EXPECT_TRUE(holds_reference(output_, 2));
+    expect_whole_plot_afterwards(output_);
 }
 
 }  // namespace

@@ -87,13 +87,7 @@ TEST(ReliabilityModuleFaults, EveryEntryPointAnsweringEachErrorCode)
     }
     std::printf("module fault cases: %d\n", cases);
 
-    // A plot after all that is whole.
-    script().reset();
-    PlotSpec spec;
-    spec.output = output;
-    const PlotResult result = run_plot(spec);
-    EXPECT_EQ(result.outcome, PlotResult::Outcome::ok) << describe(result);
-    EXPECT_TRUE(holds_reference(output, 2));
+    expect_whole_plot_afterwards(output);
 }
 
 // Without a host that writes under a name of its own (as kavel does), a page the driver

@@ -54,6 +54,17 @@ void write_earlier_plot(const std::string& path)
     return ::testing::AssertionFailure() << path << " holds " << data.size() << " bytes, not the earlier plot";
 }
 
+void expect_whole_plot_afterwards(const std::string& output)
+{
+    script().reset();
+    PlotSpec spec;
+    spec.output = output;
+    const PlotResult result = run_plot(spec);
+    EXPECT_EQ(result.outcome, PlotResult::Outcome::ok) << describe(result);
+    EXPECT_EQ(result.leaked, 0);
+    EXPECT_TRUE(holds_reference(output, 2));
+}
+
 ::testing::AssertionResult holds_reference(const std::string& path, int copies)
 {
     const std::string data = read_file(path);
