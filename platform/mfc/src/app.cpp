@@ -2,11 +2,7 @@
 #include "mfc/app.h"
 
 #include "mfc/msgbox.h"
-
-namespace mfc_detail {
-void register_app(CWinApp* app);
-void unregister_app(CWinApp* app);
-}  // namespace mfc_detail
+#include "mfc_detail.h"
 
 CObject::~CObject() = default;
 
@@ -53,13 +49,7 @@ void CWinApp::SetCurrentHandles(HINSTANCE hInstance) {
   m_hInstance = hInstance;
 
   // The executable name is the module's file name without folder and extension.
-  WCHAR path[MAX_PATH] = {};
-  DWORD n = GetModuleFileNameW(hInstance, path, MAX_PATH);
-  std::u16string file(path, n < MAX_PATH ? n : 0);
-  std::size_t slash = file.find_last_of(u"\\/");
-  if (slash != std::u16string::npos) {
-    file.erase(0, slash + 1);
-  }
+  std::u16string file = mfc_detail::module_file_name(hInstance);
   std::size_t dot = file.find_last_of(u'.');
   if (dot != std::u16string::npos) {
     file.erase(dot);
@@ -77,7 +67,17 @@ void CWinApp::SetCurrentHandles(HINSTANCE hInstance) {
 
 namespace mfc_detail {
 
-// A framework box that names no icon gets one by its buttons.
+std::u16string module_file_name(HMODULE module) {
+  WCHAR path[MAX_PATH] = {};
+  DWORD n = GetModuleFileNameW(module, path, MAX_PATH);
+  std::u16string file(path, n < MAX_PATH ? n : 0);
+  std::size_t slash = file.find_last_of(u"\\/");
+  if (slash != std::u16string::npos) {
+    file.erase(0, slash + 1);
+  }
+  return file;
+}
+
 UINT with_default_icon(UINT nType) {
   if ((nType & MB_ICONMASK) == 0) {
     switch (nType & MB_TYPEMASK) {

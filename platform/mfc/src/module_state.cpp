@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "mfc/app.h"
+#include "mfc_detail.h"
 
 namespace {
 

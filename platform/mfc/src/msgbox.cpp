@@ -4,26 +4,7 @@
 #include <string>
 
 #include "mfc/app.h"
-
-namespace mfc_detail {
-UINT with_default_icon(UINT nType);
-}  // namespace mfc_detail
-
-namespace {
-
-// Caption when the current module has no application object: the program's file name.
-std::u16string program_title() {
-  WCHAR path[MAX_PATH] = {};
-  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::u16string file(path, n < MAX_PATH ? n : 0);
-  std::size_t slash = file.find_last_of(u"\\/");
-  if (slash != std::u16string::npos) {
-    file.erase(0, slash + 1);
-  }
-  return file;
-}
-
-}  // namespace
+#include "mfc_detail.h"
 
 int AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT nIDHelp) {
   if (lpszText == nullptr) {
@@ -32,7 +13,8 @@ int AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT nIDHelp) {
   if (CWinApp* app = AfxGetApp()) {
     return app->DoMessageBox(lpszText, nType, nIDHelp);
   }
-  std::u16string caption = program_title();
+  // Without an application object of the current module the caption is the program's file name.
+  const std::u16string caption = mfc_detail::module_file_name(nullptr);
   return MessageBoxW(nullptr, lpszText, caption.c_str(), mfc_detail::with_default_icon(nType));
 }
 
