@@ -8,6 +8,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The output words are composed as integers whose low byte is the first byte in memory.
 static_assert(std::endian::native == std::endian::little, "raster words are laid out for a little-endian machine");
 
@@ -46,7 +50,19 @@ inline std::uint32_t exchanged_rgb(std::uint32_t pixel) noexcept
 void convert_rgb_row(const std::uint8_t* source, std::int32_t count, bool grey, std::uint32_t* out)
 {
     if (!grey) {
-        for (std::int32_t i = 0; i < count; ++i) {
+        std::int32_t i = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time: the low 24 bits, flipped where they are all clear or all set.
+        const __m128i rgb_mask = _mm_set1_epi32(0x00FFFFFF);
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 4 <= count; i += 4) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + std::size_t(i) * 4));
+            const __m128i rgb = _mm_and_si128(pixels, rgb_mask);
+            const __m128i extreme = _mm_or_si128(_mm_cmpeq_epi32(rgb, zero), _mm_cmpeq_epi32(rgb, rgb_mask));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(rgb, _mm_and_si128(extreme, rgb_mask)));
+        }
+#endif
+        for (; i < count; ++i) {
             std::uint32_t pixel;
             std::memcpy(&pixel, source + std::size_t(i) * 4, 4);
             out[i] = exchanged_rgb(pixel);

@@ -105,7 +105,7 @@ inline std::uint64_t bits_from(const std::uint64_t* bits, std::size_t i) {
 }
 
 // Consecutive set bits from bit i on, at most `most` (at most 127).
-std::size_t ones_from(const std::uint64_t* bits, std::size_t i, std::size_t most) {
+__attribute__((always_inline)) inline std::size_t ones_from(const std::uint64_t* bits, std::size_t i, std::size_t most) {
   const std::uint64_t first = ~bits_from(bits, i);
   std::size_t count = first != 0 ? static_cast<std::size_t>(std::countr_zero(first)) : 64;
   if (count == 64 && most > 64) {
@@ -116,7 +116,7 @@ std::size_t ones_from(const std::uint64_t* bits, std::size_t i, std::size_t most
 }
 
 // Consecutive clear bits from bit i on, at most `most` (at most 127).
-std::size_t zeros_from(const std::uint64_t* bits, std::size_t i, std::size_t most) {
+__attribute__((always_inline)) inline std::size_t zeros_from(const std::uint64_t* bits, std::size_t i, std::size_t most) {
   const std::uint64_t first = bits_from(bits, i);
   std::size_t count = first != 0 ? static_cast<std::size_t>(std::countr_zero(first)) : 64;
   if (count == 64 && most > 64) {
