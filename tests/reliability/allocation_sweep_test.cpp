@@ -87,8 +87,9 @@ TEST(ReliabilityAllocationSweep, EveryRefusedHostAllocationOfAPlotEndsAsPromised
     ::testing::Test::RecordProperty("allocations_swept", static_cast<int>(n - 1));
 
     // The same process plots the page correctly afterwards.
+    script().reset();
     write_earlier_plot(output);
-    expect_whole_plot_afterwards(output);
+    expect_whole_plot(output);
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ TEST_F(ReliabilityCancel, AtEveryQueryOfTheRowsAndTheCopies)
     std::printf("cancellation queries swept: %lu\n", q - 1);
     EXPECT_GT(q, 100UL);
 
-    expect_whole_plot_afterwards(output_);
+    script().reset();
+    expect_whole_plot(output_);
 }
 
 }  // namespace

@@ -87,7 +87,9 @@ TEST(ReliabilityModuleFaults, EveryEntryPointAnsweringEachErrorCode)
     }
     std::printf("module fault cases: %d\n", cases);
 
-    expect_whole_plot_afterwards(output);
+    // A plot after all that is whole.
+    script().reset();
+    expect_whole_plot(output);
 }
 
 // Without a host that writes under a name of its own (as kavel does), a page the driver
@@ -127,12 +129,7 @@ TEST(ReliabilityModuleFaults, PrinterDataInPiecesOfEverySize)
         SCOPED_TRACE("pieces of " + std::to_string(size) + " bytes");
         script().reset();
         ASSERT_EQ(script().set_piece_size(size), 0);
-        PlotSpec spec;
-        spec.output = output;
-        const PlotResult result = run_plot(spec);
-        EXPECT_EQ(result.outcome, PlotResult::Outcome::ok) << describe(result);
-        EXPECT_EQ(result.leaked, 0);
-        EXPECT_TRUE(holds_reference(output, 2));
+        expect_whole_plot(output);
     }
     std::printf("piece sizes: %zu\n", sizes.size());
     script().reset();

@@ -54,9 +54,8 @@ void write_earlier_plot(const std::string& path)
     return ::testing::AssertionFailure() << path << " holds " << data.size() << " bytes, not the earlier plot";
 }
 
-void expect_whole_plot_afterwards(const std::string& output)
+void expect_whole_plot(const std::string& output)
 {
-    script().reset();
     PlotSpec spec;
     spec.output = output;
     const PlotResult result = run_plot(spec);

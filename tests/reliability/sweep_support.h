@@ -22,9 +22,10 @@ void write_earlier_plot(const std::string& path);
 // The plot file after a plot that succeeded: `copies` copies of the reference page.
 ::testing::AssertionResult holds_reference(const std::string& path, int copies);
 
-// Plots the small page once more with a print module that fails nothing and checks that it came
-// out whole: a process that went through failures plots as before.
-void expect_whole_plot_afterwards(const std::string& output);
+// Plots the small page with the print module as scripted and checks that it came out whole,
+// two copies and nothing left on the host heap; after a sweep, with script().reset() first, it
+// shows that a process that went through failures plots as before.
+void expect_whole_plot(const std::string& output);
 
 // A text for messages: outcome, stage, message id, what.
 std::string describe(const PlotResult& result);
