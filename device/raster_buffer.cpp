@@ -71,7 +71,34 @@ void convert_rgb_row(const std::uint8_t* source, std::int32_t count, bool grey, 
     }
     // The grey value of a pixel whose three bytes are equal is that byte again, so the
     // formula applies to every pixel alike.
-    for (std::int32_t i = 0; i < count; ++i) {
+    std::int32_t i = 0;
+#if defined(__SSE2__)
+    {
+        const __m128i rgb_mask = _mm_set1_epi32(0x00FFFFFF);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i weights = _mm_setr_epi16(30, 59, 11, 0, 30, 59, 11, 0);
+        const __m128i reciprocal = _mm_set1_epi16(static_cast<short>(41944));
+        for (; i + 4 <= count; i += 4) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + std::size_t(i) * 4));
+            const __m128i masked = _mm_and_si128(pixels, rgb_mask);
+            const __m128i extreme = _mm_or_si128(_mm_cmpeq_epi32(masked, zero), _mm_cmpeq_epi32(masked, rgb_mask));
+            const __m128i rgb = _mm_xor_si128(masked, _mm_and_si128(extreme, rgb_mask));
+            // 30 R + 59 G and 11 B of each pixel as two 32-bit sums, added into the first.
+            __m128i low = _mm_madd_epi16(_mm_unpacklo_epi8(rgb, zero), weights);
+            __m128i high = _mm_madd_epi16(_mm_unpackhi_epi8(rgb, zero), weights);
+            low = _mm_add_epi32(low, _mm_srli_epi64(low, 32));
+            high = _mm_add_epi32(high, _mm_srli_epi64(high, 32));
+            const __m128i weighted = _mm_castps_si128(
+                _mm_shuffle_ps(_mm_castsi128_ps(low), _mm_castsi128_ps(high), _MM_SHUFFLE(2, 0, 2, 0)));
+            // weighted / 100 as below, in 16-bit lanes.
+            const __m128i grey16 = _mm_srli_epi16(_mm_mulhi_epu16(_mm_packs_epi32(weighted, weighted), reciprocal), 6);
+            const __m128i g = _mm_unpacklo_epi16(grey16, zero);
+            const __m128i words = _mm_or_si128(_mm_or_si128(g, _mm_slli_epi32(g, 8)), _mm_slli_epi32(g, 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), words);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
         std::uint32_t pixel;
         std::memcpy(&pixel, source + std::size_t(i) * 4, 4);
         const std::uint32_t rgb = exchanged_rgb(pixel);
