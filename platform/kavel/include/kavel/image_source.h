@@ -153,14 +153,5 @@ inline std::int32_t kt_band_height(std::int32_t row_bytes, std::int32_t rows, st
     return height < rows ? height : rows;
 }
 
-#if __SIZEOF_POINTER__ == 4
-static_assert(offsetof(ImageSourceRecord, source_left) == 12);
-static_assert(offsetof(ImageSourceRecord, fetch_band) == 28);
-static_assert(offsetof(ImageSourceRecord, source_doubles) == 48);
-static_assert(offsetof(ImageSourceRecord, transparency) == 140);
-static_assert(offsetof(ImageSourceRecord, source_user) == 148);
-static_assert(offsetof(ImageSourceRecord, band_out) == 160);
-static_assert(offsetof(ImageBandRecord, band_error_b) == 14);
-static_assert(offsetof(ImageFetchRequest, clip_points) == 168);
-static_assert(sizeof(ImageFetchRequest) == 196);
-#endif
+// The 32-bit offsets of these records are checked, field by field, by the -m32 layout check
+// (tests/layout/drawhost_layout.cpp).

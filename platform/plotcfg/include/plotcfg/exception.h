@@ -221,21 +221,10 @@ static_assert(sizeof(KT_Error) == sizeof(KT_Exception) && sizeof(KT_Severe_Error
               "the thrown classes add no data");
 static_assert(sizeof(WCHAR) == 2, "the detail holds 16-bit characters");
 
-#if __SIZEOF_POINTER__ == 4
-// The host's 32-bit layout: standard exception base 0..11, KT_Object base 12..19, then the
-// exception's own fields; 692 bytes in all.
-static_assert(KT_Exception_Layout::what_text == 4 && KT_Exception_Layout::what_owned == 8);
-static_assert(KT_Exception_Layout::object_word == 16, "KT_Object base at 12");
-static_assert(KT_Exception_Layout::module == 20);
-static_assert(KT_Exception_Layout::message_id == 24);
-static_assert(KT_Exception_Layout::trace_count == 28);
-static_assert(KT_Exception_Layout::location == 32);
-static_assert(KT_Exception_Layout::location_copy == 36);
-static_assert(KT_Exception_Layout::detail == 40);
-static_assert(KT_Exception_Layout::revision == 560);
-static_assert(KT_Exception_Layout::trace == 564);
-static_assert(KT_Exception_Layout::size == 692);
-#elif __SIZEOF_POINTER__ == 8
+// The host's 32-bit layout (standard exception base 0..11, KT_Object base 12..19, then the
+// exception's own fields; 692 bytes in all) is checked by the -m32 layout check
+// (tests/layout/exception_layout.cpp).
+#if __SIZEOF_POINTER__ == 8
 // The same field order with pointer-sized pointers: standard exception base 0..23, KT_Object
 // base 24..35, then the exception's fields from 40.
 static_assert(KT_Exception_Layout::what_text == 8 && KT_Exception_Layout::what_owned == 16);
