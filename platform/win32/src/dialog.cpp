@@ -129,6 +129,10 @@ HWND first_tab_stop(const Window& dialog) {
 
 HWND create_from_template(HINSTANCE instance, const kvwin::DialogTemplate& t, HWND owner,
                           DLGPROC proc, LPARAM param) {
+  if (owner != nullptr && !IsWindow(owner)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
   const bool set_font = (t.style & DS_SETFONT) != 0;
   const FontInfo font = set_font ? dialog_font(t.font_face, t.point_size) : system_font();
   const auto px = [&](int dlu) { return mul_div(dlu, font.base_x, 4); };
@@ -234,10 +238,6 @@ HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR template_name, HWND owner, D
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return nullptr;
   }
-  if (owner != nullptr && !IsWindow(owner)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
   return create_from_template(instance, *parsed, owner, proc, param);
 }
 
@@ -248,10 +248,6 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog_templ
       dialog_template, static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
   if (!parsed) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  if (owner != nullptr && !IsWindow(owner)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
   return create_from_template(instance, *parsed, owner, proc, param);
