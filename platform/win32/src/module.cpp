@@ -59,6 +59,17 @@ LoadedModule* find_loaded(HMODULE base) {
   return nullptr;
 }
 
+// Takes a detached module off the list, drops its resources and closes its dlopen handle.
+// The caller holds the loader lock.
+void unload(HMODULE base, void* dl) {
+  auto& modules = loaded_modules();
+  modules.erase(std::remove_if(modules.begin(), modules.end(),
+                               [base](const LoadedModule& m) { return m.base == base; }),
+                modules.end());
+  kvwin::detail::forget_resources(base);
+  dlclose(dl);
+}
+
 std::string canonical(const std::string& path) {
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved) != nullptr) {
@@ -326,12 +337,7 @@ HMODULE load_library(LPCWSTR name, const void* caller) {
   if (!attached) {
     // A refused attach is followed by detach, then the module goes away.
     module.entry(base, DLL_PROCESS_DETACH, nullptr);
-    auto& modules = loaded_modules();
-    modules.erase(std::remove_if(modules.begin(), modules.end(),
-                                 [base](const LoadedModule& m) { return m.base == base; }),
-                  modules.end());
-    kvwin::detail::forget_resources(base);
-    dlclose(dl);
+    unload(base, dl);
     SetLastError(ERROR_DLL_INIT_FAILED);
     return nullptr;
   }
@@ -377,12 +383,7 @@ BOOL FreeLibrary(HMODULE module) {
   if (entry != nullptr) {
     entry(module, DLL_PROCESS_DETACH, nullptr);
   }
-  auto& modules = loaded_modules();
-  modules.erase(std::remove_if(modules.begin(), modules.end(),
-                               [module](const LoadedModule& m) { return m.base == module; }),
-                modules.end());
-  kvwin::detail::forget_resources(module);
-  dlclose(dl);
+  unload(module, dl);
   return TRUE;
 }
 
