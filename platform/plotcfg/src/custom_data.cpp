@@ -9,6 +9,42 @@ using plotcfg_detail::clone_of;
 
 KT_Custom_Data::~KT_Custom_Data() = default;
 
+KT_Word_Custom_Data::~KT_Word_Custom_Data() = default;
+
+bool KT_Word_Custom_Data::get_value(LONG& value) const noexcept
+{
+    value = m_word;
+    return true;
+}
+
+bool KT_Word_Custom_Data::get_value(bool& value) const noexcept
+{
+    value = (m_word & 0xFF) != 0;
+    return true;
+}
+
+bool KT_Word_Custom_Data::get_value(const WCHAR*&) const noexcept
+{
+    return false;
+}
+
+bool KT_Word_Custom_Data::set_value(LONG value) noexcept
+{
+    m_word = value;
+    return true;
+}
+
+bool KT_Word_Custom_Data::set_value(bool value) noexcept
+{
+    m_word = value ? 1 : 0;
+    return true;
+}
+
+bool KT_Word_Custom_Data::set_value(const WCHAR*) noexcept
+{
+    return false;
+}
+
 KT_Std_Long_Custom_Data::~KT_Std_Long_Custom_Data() = default;
 
 KT_Custom_Data* KT_Std_Long_Custom_Data::clone() const
@@ -16,79 +52,11 @@ KT_Custom_Data* KT_Std_Long_Custom_Data::clone() const
     return clone_of<KT_Std_Long_Custom_Data>(*this);
 }
 
-bool KT_Std_Long_Custom_Data::get_value(LONG& value) const noexcept
-{
-    value = m_value;
-    return true;
-}
-
-bool KT_Std_Long_Custom_Data::get_value(bool& value) const noexcept
-{
-    value = (m_value & 0xFF) != 0;
-    return true;
-}
-
-bool KT_Std_Long_Custom_Data::get_value(const WCHAR*&) const noexcept
-{
-    return false;
-}
-
-bool KT_Std_Long_Custom_Data::set_value(LONG value) noexcept
-{
-    m_value = value;
-    return true;
-}
-
-bool KT_Std_Long_Custom_Data::set_value(bool value) noexcept
-{
-    m_value = value ? 1 : 0;
-    return true;
-}
-
-bool KT_Std_Long_Custom_Data::set_value(const WCHAR*) noexcept
-{
-    return false;
-}
-
 KT_Std_Boolean_Custom_Data::~KT_Std_Boolean_Custom_Data() = default;
 
 KT_Custom_Data* KT_Std_Boolean_Custom_Data::clone() const
 {
     return clone_of<KT_Std_Boolean_Custom_Data>(*this);
-}
-
-bool KT_Std_Boolean_Custom_Data::get_value(LONG& value) const noexcept
-{
-    value = m_word;
-    return true;
-}
-
-bool KT_Std_Boolean_Custom_Data::get_value(bool& value) const noexcept
-{
-    value = (m_word & 0xFF) != 0;
-    return true;
-}
-
-bool KT_Std_Boolean_Custom_Data::get_value(const WCHAR*&) const noexcept
-{
-    return false;
-}
-
-bool KT_Std_Boolean_Custom_Data::set_value(LONG value) noexcept
-{
-    m_word = value;
-    return true;
-}
-
-bool KT_Std_Boolean_Custom_Data::set_value(bool value) noexcept
-{
-    m_word = value ? 1 : 0;
-    return true;
-}
-
-bool KT_Std_Boolean_Custom_Data::set_value(const WCHAR*) noexcept
-{
-    return false;
 }
 
 KT_Std_Text_Custom_Data::KT_Std_Text_Custom_Data(const WCHAR* value) : m_text(value) {}

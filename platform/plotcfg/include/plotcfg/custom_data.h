@@ -58,39 +58,15 @@ protected:
     KT_Custom_Data& operator=(const KT_Custom_Data&) = delete;
 };
 
-class KV_API KT_Std_Long_Custom_Data : public KT_Custom_Data {
+// What long and boolean data share: one 32-bit word. Read as a boolean only its low byte
+// counts (non-zero = on); a boolean is stored as 1 or 0; text does not convert.
+class KV_API KT_Word_Custom_Data : public KT_Custom_Data {
 public:
-    explicit KT_Std_Long_Custom_Data(LONG value = 0) noexcept : m_value(value) {}
-    KT_Std_Long_Custom_Data(const KT_Std_Long_Custom_Data& other) noexcept = default;
-    ~KT_Std_Long_Custom_Data() override;
+    ~KT_Word_Custom_Data() override;
 
     using KT_Custom_Data::get_value;
     using KT_Custom_Data::set_value;
 
-    KT_Custom_Data* clone() const override;
-    Data_Type get_data_type() const noexcept override { return Long_Data; }
-    bool get_value(LONG& value) const noexcept override;
-    bool get_value(bool& value) const noexcept override;
-    bool get_value(const WCHAR*& value) const noexcept override;
-    bool set_value(LONG value) noexcept override;
-    bool set_value(bool value) noexcept override;
-    bool set_value(const WCHAR* value) noexcept override;
-
-private:
-    LONG m_value;
-};
-
-class KV_API KT_Std_Boolean_Custom_Data : public KT_Custom_Data {
-public:
-    explicit KT_Std_Boolean_Custom_Data(bool value = false) noexcept : m_word(value ? 1 : 0) {}
-    KT_Std_Boolean_Custom_Data(const KT_Std_Boolean_Custom_Data& other) noexcept = default;
-    ~KT_Std_Boolean_Custom_Data() override;
-
-    using KT_Custom_Data::get_value;
-    using KT_Custom_Data::set_value;
-
-    KT_Custom_Data* clone() const override;
-    Data_Type get_data_type() const noexcept override { return Boolean_Data; }
     // The stored word as it was set.
     bool get_value(LONG& value) const noexcept override;
     // On when the low byte of the word is not zero.
@@ -102,8 +78,32 @@ public:
     bool set_value(bool value) noexcept override;
     bool set_value(const WCHAR* value) noexcept override;
 
+protected:
+    explicit KT_Word_Custom_Data(LONG word) noexcept : m_word(word) {}
+    KT_Word_Custom_Data(const KT_Word_Custom_Data& other) noexcept = default;
+
 private:
     LONG m_word;
+};
+
+class KV_API KT_Std_Long_Custom_Data : public KT_Word_Custom_Data {
+public:
+    explicit KT_Std_Long_Custom_Data(LONG value = 0) noexcept : KT_Word_Custom_Data(value) {}
+    KT_Std_Long_Custom_Data(const KT_Std_Long_Custom_Data& other) noexcept = default;
+    ~KT_Std_Long_Custom_Data() override;
+
+    KT_Custom_Data* clone() const override;
+    Data_Type get_data_type() const noexcept override { return Long_Data; }
+};
+
+class KV_API KT_Std_Boolean_Custom_Data : public KT_Word_Custom_Data {
+public:
+    explicit KT_Std_Boolean_Custom_Data(bool value = false) noexcept : KT_Word_Custom_Data(value ? 1 : 0) {}
+    KT_Std_Boolean_Custom_Data(const KT_Std_Boolean_Custom_Data& other) noexcept = default;
+    ~KT_Std_Boolean_Custom_Data() override;
+
+    KT_Custom_Data* clone() const override;
+    Data_Type get_data_type() const noexcept override { return Boolean_Data; }
 };
 
 class KV_API KT_Std_Text_Custom_Data : public KT_Custom_Data {
