@@ -48,6 +48,10 @@ function(kv_add_platform_library name)
   cmake_parse_arguments(L "" "" "SOURCES;PUBLIC_LINK;PRIVATE_LINK;INCLUDE" ${ARGN})
   add_library(${name} SHARED ${L_SOURCES})
   kv_warnings(${name})
+  # Thread-local data goes in the static TLS block. A library that comes in with the driver is
+  # unloaded with it, and the dynamic TLS of an unloaded library leaves LeakSanitizer a stale
+  # range to scan at exit, which crashes its tracer. The few bytes fit glibc's dlopen reserve.
+  target_compile_options(${name} PRIVATE -ftls-model=initial-exec)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "\$ORIGIN")
   target_link_options(${name} PRIVATE "-Wl,--no-undefined")
   if(L_INCLUDE)
