@@ -93,7 +93,7 @@ int establish_with_config(HMODULE module, const std::string& config_path)
         print_established_page(*device.get());
         return 0;
     } catch (...) {
-      report_current_exception();
+        report_current_exception();
     }
     return 1;
 }
