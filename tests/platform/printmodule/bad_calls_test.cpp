@@ -27,12 +27,6 @@ std::string param_name(const Info& info) {
   return name;
 }
 
-void reset_module() {
-  for (const char* name : {kPnkFailEnv, kPnkPieceEnv, kPnkSilentEnv, kPnkDumpEnv, kPnkLogEnv}) unsetenv(name);
-  module().script_reset();
-  sink().clear();
-}
-
 // ---- Spoiled InitJob records ------------------------------------------------------------
 
 struct SpoiledJob {

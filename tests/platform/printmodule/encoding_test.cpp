@@ -21,9 +21,7 @@ class PrintModuleEncoding : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(module().handle, nullptr);
-    for (const char* name : {kPnkFailEnv, kPnkPieceEnv, kPnkSilentEnv, kPnkDumpEnv, kPnkLogEnv}) unsetenv(name);
-    module().script_reset();
-    sink().clear();
+    reset_module();
   }
 };
 

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -76,6 +77,16 @@ std::string drv_dir() { return std::string(KV_TEST_BIN_DIR) + "/drv/"; }
 Sink& sink() {
   static Sink s;
   return s;
+}
+
+void clear_script_environment() {
+  for (const char* name : {kPnkFailEnv, kPnkPieceEnv, kPnkSilentEnv, kPnkDumpEnv, kPnkLogEnv}) unsetenv(name);
+}
+
+void reset_module() {
+  clear_script_environment();
+  module().script_reset();
+  sink().clear();
 }
 
 OutputWriteCallbackProc sink_callback() { return &collect; }

@@ -46,6 +46,12 @@ struct Sink {
 Sink& sink();
 OutputWriteCallbackProc sink_callback();
 
+// Unsets every script variable of the module.
+void clear_script_environment();
+// The module as a fresh process sees it: no script variables, counts and rules reset, the sink
+// empty.
+void reset_module();
+
 // A print mode row as the print mode tables give it: columns 0..10.
 struct Mode {
   std::int32_t media_code, col1, col2, col3, col4, col5, col6, col7, flags, col9;

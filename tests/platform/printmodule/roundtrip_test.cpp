@@ -16,9 +16,7 @@ class PrintModuleJob : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(module().handle, nullptr);
-    for (const char* name : {kPnkFailEnv, kPnkPieceEnv, kPnkSilentEnv, kPnkDumpEnv, kPnkLogEnv}) unsetenv(name);
-    module().script_reset();
-    sink().clear();
+    reset_module();
   }
 };
 

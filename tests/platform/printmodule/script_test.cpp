@@ -20,16 +20,11 @@ class PrintModuleScript : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(module().handle, nullptr);
-    clear_environment();
-    module().script_reset();
-    sink().clear();
+    reset_module();
   }
   void TearDown() override {
-    clear_environment();
+    clear_script_environment();
     module().script_reset();
-  }
-  static void clear_environment() {
-    for (const char* name : {kPnkFailEnv, kPnkPieceEnv, kPnkSilentEnv, kPnkDumpEnv, kPnkLogEnv}) unsetenv(name);
   }
 };
 
