@@ -108,7 +108,7 @@ void select(HWND window, ComboState& s, int index) {
   }
 }
 
-void measure(HWND window, Window& w, ComboState& s) {
+void measure(Window& w, ComboState& s) {
   const int default_height = font_height(w);
   s.field_height = default_height;
   s.item_height = default_height;
@@ -128,7 +128,6 @@ void measure(HWND window, Window& w, ComboState& s) {
     (item == static_cast<UINT>(-1) ? s.field_height : s.item_height) =
         static_cast<int>(m.itemHeight);
   }
-  (void)window;
 }
 
 // The closed box is its selection field with a border; the template's height is the height
@@ -206,6 +205,7 @@ LRESULT key_down(HWND window, ComboState& s, UINT key) {
   target = std::clamp(target, 0, count - 1);
   if (target != s.selection) {
     select(window, s, target);
+    s.selection_at_drop = target;  // told now: closing the list does not tell it again
     notify_command(window, CBN_SELCHANGE);
   }
   return 0;
@@ -334,7 +334,7 @@ LRESULT combo_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   ComboState& s = control_state<ComboState>(*w);
   switch (message) {
     case WM_CREATE:
-      measure(window, *w, s);
+      measure(*w, s);
       fit_to_field(*w, s);
       return 0;
     case CB_ADDSTRING:
@@ -417,10 +417,11 @@ LRESULT combo_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return found;
     }
     case CB_SHOWDROPDOWN:
+      // The program closing the list is no choice of the user's.
       if (wparam != FALSE) {
         open_list(window, s);
       } else {
-        close_list(window, s, true);
+        close_list(window, s, false);
       }
       return TRUE;
     case CB_GETDROPPEDSTATE:
