@@ -12,6 +12,8 @@ const std::vector<Command>& commands() {
       {"info", "[--config FILE]", "load the driver and show what it loaded (and the page of a configuration)", &run_info_command},
       {"plot", "DRAWING [--config FILE] [-o OUT] [--copies N]", "plot a drawing file to printer data", &run_plot},
       {"view", "PRINTERDATA -o PAGE.png [--scale S]", "decode printer data into a PNG picture", &run_view},
+      {"configure", "[--config FILE] [--script FILE] [--screenshot DIR]",
+       "change the driver's custom properties in its dialog (exit 3: cancelled)", &run_configure},
   };
   return table;
 }

@@ -33,5 +33,8 @@ int run_info_command(const HostOptions& options, const std::vector<std::string>&
 int run_plot(const HostOptions& options, const std::vector<std::string>& args);
 // kavel view PRINTERDATA -o PAGE.png [--scale S] [--copy K]
 int run_view(const HostOptions& options, const std::vector<std::string>& args);
+// kavel configure [--config FILE] [--script FILE] [--screenshot DIR]: 0 after OK, 1 on a
+// failure, 2 for wrong arguments, 3 after Cancel.
+int run_configure(const HostOptions& options, const std::vector<std::string>& args);
 
 }  // namespace kavel

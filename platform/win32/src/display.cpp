@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "terminal_dialog.h"
 #include "window_internal.h"
 #include "win32/display.h"
 #include "win32/system.h"
@@ -237,6 +238,9 @@ void TerminalBackend::clear_live_line() {
 
 int TerminalBackend::message_box(HWND, const std::u16string& text, const std::u16string& caption,
                                  UINT style) {
+  if (detail::terminal_screen_active()) {
+    return detail::terminal_message_box(text, caption, style);
+  }
   std::lock_guard<std::mutex> guard(mutex_);
   const bool redraw = live_ && on_screen_;
   clear_live_line();
@@ -251,6 +255,21 @@ int TerminalBackend::message_box(HWND, const std::u16string& text, const std::u1
   }
   return message_box_default_button(style);
 }
+
+void TerminalBackend::run_modal(HWND dialog) {
+  if (detail::terminal_screens_possible()) {
+    detail::run_terminal_dialog(dialog);
+  }
+}
+
+std::optional<std::u16string> TerminalBackend::file_dialog(const FileDialogRequest& request) {
+  if (!detail::terminal_screens_possible()) {
+    return std::nullopt;
+  }
+  return detail::terminal_file_dialog(request);
+}
+
+void restore_terminal_after_signal() noexcept { detail::restore_terminal_after_signal(); }
 
 namespace {
 

@@ -235,6 +235,12 @@ class KV_API TerminalBackend : public DisplayBackend {
   int message_box(HWND owner, const std::u16string& text, const std::u16string& caption,
                   UINT style) override;
   void window_event(HWND window, WindowEvent event) override;
+  // When standard input and output are a terminal, a modal dialog is a screen (ncurses) that
+  // a person works with the keyboard until the dialog ends; message boxes shown meanwhile
+  // are screens over it. Elsewhere the dialog gets no input (and closes).
+  void run_modal(HWND dialog) override;
+  // On a terminal, a screen where the person types the path; elsewhere cancelled.
+  std::optional<std::u16string> file_dialog(const FileDialogRequest& request) override;
 
  private:
   void clear_live_line();
@@ -248,6 +254,10 @@ class KV_API TerminalBackend : public DisplayBackend {
   std::string texts_;     // the texts part of the state last written (not a terminal)
   bool on_screen_ = false;
 };
+
+// Puts the terminal back as it was before a dialog screen opened, with async-signal-safe
+// calls only: for a signal handler that ends the process while a screen is up.
+KV_API void restore_terminal_after_signal() noexcept;
 
 // The current backend (never null). Setting null goes back to the shared headless backend.
 KV_API DisplayBackend& display_backend();

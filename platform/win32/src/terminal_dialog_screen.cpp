@@ -1,0 +1,286 @@
+// The ncurses session of the terminal screens and their drawing calls.
+#include "terminal_dialog_screen.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+#include <map>
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+#include <term.h>
+
+#include "terminal_dialog.h"
+
+namespace kvwin::detail {
+
+namespace {
+
+int g_depth = 0;  // screens open; ncurses is up while it is above 0
+SCREEN* g_screen = nullptr;
+termios g_saved_modes{};
+bool g_have_saved_modes = false;
+// What puts the terminal back without ncurses (leave the alternate screen, plain text, show
+// the cursor), built while the session opens so that a signal handler only writes it.
+char g_reset[256] = {};
+std::size_t g_reset_length = 0;
+
+void append_reset(const char* capability) {
+  char* sequence = tigetstr(const_cast<char*>(capability));
+  if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) {
+    return;
+  }
+  const std::size_t length = std::strlen(sequence);
+  if (g_reset_length + length < sizeof g_reset) {
+    std::memcpy(g_reset + g_reset_length, sequence, length);
+    g_reset_length += length;
+  }
+}
+
+// ncurses writes wide characters only in a locale whose texts are UTF-8.
+void use_utf8_locale() {
+  const char* chosen = std::setlocale(LC_CTYPE, "");
+  if (chosen == nullptr || (std::strstr(chosen, "UTF-8") == nullptr && std::strstr(chosen, "utf8") == nullptr)) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
+}
+
+std::wstring wide(const std::u16string& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    out.push_back(c < 0x20 || c == 0x7F ? L' ' : static_cast<wchar_t>(c));
+  }
+  return out;
+}
+
+int cells_of(wchar_t c) {
+  const int w = wcwidth(c);
+  return w < 0 ? 1 : w;
+}
+
+enum Pair : short { kPairFrame = 1, kPairTitle = 2, kPairFocus = 3, kFirstSwatchPair = 8 };
+
+void set_look(Look look) {
+  attr_t attributes = A_NORMAL;
+  short pair = 0;
+  switch (look) {
+    case Look::normal: break;
+    case Look::bold: attributes = A_BOLD; break;
+    case Look::dim: attributes = A_DIM; break;
+    case Look::focus: attributes = A_REVERSE; pair = has_colors() ? kPairFocus : 0; break;
+    case Look::frame: pair = has_colors() ? kPairFrame : 0; break;
+    case Look::title: attributes = A_BOLD; pair = has_colors() ? kPairTitle : 0; break;
+  }
+  attr_set(attributes, pair, nullptr);
+}
+
+// The terminal colour nearest to an RGB colour: the 6x6x6 cube of a 256-colour terminal, else
+// one of the eight basic colours.
+short terminal_color(COLORREF color) {
+  const int r = color & 0xFF;
+  const int g = (color >> 8) & 0xFF;
+  const int b = (color >> 16) & 0xFF;
+  if (COLORS >= 256) {
+    const auto level = [](int v) { return (v * 5 + 127) / 255; };
+    return static_cast<short>(16 + 36 * level(r) + 6 * level(g) + level(b));
+  }
+  return static_cast<short>((r >= 128 ? COLOR_RED : 0) | (g >= 128 ? COLOR_GREEN : 0) | (b >= 128 ? COLOR_BLUE : 0));
+}
+
+short swatch_pair(COLORREF color) {
+  static std::map<short, short> pairs;
+  const short terminal = terminal_color(color);
+  const auto found = pairs.find(terminal);
+  if (found != pairs.end()) {
+    return found->second;
+  }
+  const int next = kFirstSwatchPair + static_cast<int>(pairs.size());
+  if (next >= COLOR_PAIRS || next > 0x7FFF) {
+    return 0;
+  }
+  init_pair(static_cast<short>(next), terminal, terminal);
+  pairs.emplace(terminal, static_cast<short>(next));
+  return static_cast<short>(next);
+}
+
+}  // namespace
+
+bool terminal_screens_possible() { return isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0; }
+
+bool terminal_screen_active() { return g_depth > 0; }
+
+bool TerminalSession::open() { return g_depth > 0; }
+
+TerminalSession::TerminalSession() {
+  if (g_depth > 0) {
+    ++g_depth;
+    active_ = true;
+    return;
+  }
+  if (!terminal_screens_possible()) {
+    return;
+  }
+  g_have_saved_modes = tcgetattr(STDIN_FILENO, &g_saved_modes) == 0;
+  use_utf8_locale();
+  g_screen = newterm(nullptr, stdout, stdin);
+  if (g_screen == nullptr) {
+    return;
+  }
+  set_term(g_screen);
+  g_reset_length = 0;
+  append_reset("sgr0");
+  append_reset("cnorm");
+  append_reset("rmcup");
+  cbreak();  // Ctrl-C still stops the program
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  set_escdelay(25);
+  curs_set(0);
+  if (has_colors()) {
+    start_color();
+    use_default_colors();
+    init_pair(kPairFrame, COLOR_CYAN, -1);
+    init_pair(kPairTitle, COLOR_YELLOW, -1);
+    init_pair(kPairFocus, COLOR_BLACK, COLOR_CYAN);
+  }
+  g_depth = 1;
+  active_ = true;
+}
+
+TerminalSession::~TerminalSession() {
+  if (!active_ || --g_depth > 0) {
+    return;
+  }
+  endwin();
+  delscreen(g_screen);
+  g_screen = nullptr;
+}
+
+void restore_terminal_after_signal() noexcept {
+  if (g_depth <= 0) {
+    return;
+  }
+  ssize_t ignored = write(STDOUT_FILENO, g_reset, g_reset_length);
+  (void)ignored;
+  if (g_have_saved_modes) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
+  }
+}
+
+int screen_rows() { return LINES; }
+int screen_cols() { return COLS; }
+
+int text_cells(const std::u16string& text) {
+  int cells = 0;
+  for (wchar_t c : wide(text)) {
+    cells += cells_of(c);
+  }
+  return cells;
+}
+
+int put_text(int row, int col, int width, const std::u16string& text, Look look) {
+  if (row < 0 || row >= LINES || col >= COLS || width <= 0) {
+    return 0;
+  }
+  if (col < 0) {
+    width += col;
+    col = 0;
+  }
+  width = std::min(width, COLS - col);
+  std::wstring shown;
+  int cells = 0;
+  for (wchar_t c : wide(text)) {
+    if (cells + cells_of(c) > width) {
+      break;
+    }
+    shown.push_back(c);
+    cells += cells_of(c);
+  }
+  set_look(look);
+  mvaddnwstr(row, col, shown.c_str(), static_cast<int>(shown.size()));
+  set_look(Look::normal);
+  return cells;
+}
+
+int put_ascii(int row, int col, int width, const char* text, Look look) {
+  std::u16string wide_text;
+  for (const char* c = text; *c != '\0'; ++c) {
+    wide_text.push_back(static_cast<unsigned char>(*c));
+  }
+  return put_text(row, col, width, wide_text, look);
+}
+
+void put_frame(int top, int left, int height, int width, const std::u16string& title, Look look) {
+  if (height < 2 || width < 2) {
+    return;
+  }
+  const int bottom = top + height - 1;
+  const int right = left + width - 1;
+  set_look(look);
+  for (int col = left + 1; col < right; ++col) {
+    for (int row : {top, bottom}) {
+      if (row >= 0 && row < LINES && col >= 0 && col < COLS) {
+        mvaddch(row, col, ACS_HLINE);
+      }
+    }
+  }
+  for (int row = top + 1; row < bottom; ++row) {
+    for (int col : {left, right}) {
+      if (row >= 0 && row < LINES && col >= 0 && col < COLS) {
+        mvaddch(row, col, ACS_VLINE);
+      }
+    }
+  }
+  const struct {
+    int row, col;
+    chtype corner;
+  } corners[] = {{top, left, ACS_ULCORNER}, {top, right, ACS_URCORNER}, {bottom, left, ACS_LLCORNER}, {bottom, right, ACS_LRCORNER}};
+  for (const auto& c : corners) {
+    if (c.row >= 0 && c.row < LINES && c.col >= 0 && c.col < COLS) {
+      mvaddch(c.row, c.col, c.corner);
+    }
+  }
+  set_look(Look::normal);
+  if (!title.empty() && width > 4) {
+    put_text(top, left + 2, width - 4, u" " + title + u" ", look == Look::frame ? Look::title : look);
+  }
+}
+
+void put_swatch(int row, int col, int width, COLORREF color) {
+  if (!has_colors()) {
+    put_ascii(row, col, width, "##");
+    return;
+  }
+  const short pair = swatch_pair(color);
+  attr_set(A_NORMAL, pair, nullptr);
+  for (int i = 0; i < width && col + i < COLS && row >= 0 && row < LINES; ++i) {
+    mvaddch(row, col + i, ' ');
+  }
+  set_look(Look::normal);
+}
+
+void clear_cells(int top, int left, int height, int width) {
+  for (int row = top; row < top + height; ++row) {
+    for (int col = left; col < left + width; ++col) {
+      if (row >= 0 && row < LINES && col >= 0 && col < COLS) {
+        mvaddch(row, col, ' ');
+      }
+    }
+  }
+}
+
+}  // namespace kvwin::detail

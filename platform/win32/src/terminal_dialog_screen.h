@@ -1,0 +1,49 @@
+// The ncurses session behind the terminal screens, and the few drawing calls the dialog and
+// message-box screens share. Wide-character ncurses: texts are UTF-16 here, converted once.
+#pragma once
+
+#include <string>
+
+#include "win32/types.h"
+
+namespace kvwin::detail {
+
+// Opens the session for one screen (the first opens ncurses on standard input and output);
+// closes it when the last screen goes. active() is false when the terminal cannot be used.
+class TerminalSession {
+ public:
+  TerminalSession();
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  bool active() const { return active_; }
+  static bool open();
+
+ private:
+  bool active_ = false;
+};
+
+// Text attributes of the screens.
+enum class Look { normal, bold, dim, focus, frame, title };
+
+// Writes text at a cell, cut to `width` cells (never past the right edge of the terminal).
+// Answers the cells written.
+int put_text(int row, int col, int width, const std::u16string& text, Look look = Look::normal);
+// The same for ASCII text of the screens themselves.
+int put_ascii(int row, int col, int width, const char* text, Look look = Look::normal);
+// A frame of lines; the title, when given, on the top line.
+void put_frame(int top, int left, int height, int width, const std::u16string& title, Look look = Look::frame);
+// `width` cells of a solid colour (0x00BBGGRR); as "##" when the terminal has no colours.
+void put_swatch(int row, int col, int width, COLORREF color);
+// Clears the cells of a rectangle.
+void clear_cells(int top, int left, int height, int width);
+
+// The terminal's size in cells.
+int screen_rows();
+int screen_cols();
+
+// Display width of a text in cells.
+int text_cells(const std::u16string& text);
+
+}  // namespace kvwin::detail
