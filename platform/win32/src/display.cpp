@@ -49,10 +49,6 @@ void DisplayBackend::window_event(HWND, WindowEvent) {}
 
 void DisplayBackend::run_modal(HWND) {}
 
-std::optional<std::u16string> DisplayBackend::file_dialog(const FileDialogRequest&) {
-  return std::nullopt;
-}
-
 int HeadlessBackend::message_box(HWND owner, const std::u16string& text,
                                  const std::u16string& caption, UINT style) {
   std::lock_guard<std::mutex> guard(mutex_);
@@ -87,8 +83,6 @@ void HeadlessBackend::clear() {
   answers_.clear();
   events_.clear();
   input_.clear();
-  files_.clear();
-  file_requests_.clear();
 }
 
 namespace {
@@ -138,14 +132,8 @@ void HeadlessBackend::push_input(const InputEvent& event) {
     case InputKind::answer:
       push_input([this, button = event.value](HWND) { push_answer(button); });
       return;
-    case InputKind::file: {
-      std::optional<std::u16string> path;
-      if (!event.cancel) {
-        path = event.text;
-      }
-      push_input([this, path](HWND) { push_file(path); });
-      return;
-    }
+    case InputKind::file:
+      return;  // file dialogs take their answers from the file dialog layer
     default:
       push_input([event](HWND dialog) { apply_input(dialog, event); });
       return;
@@ -161,27 +149,6 @@ bool HeadlessBackend::push_script(std::string_view text, std::string& error) {
     push_input(e);
   }
   return true;
-}
-
-void HeadlessBackend::push_file(std::optional<std::u16string> path) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  files_.push_back(std::move(path));
-}
-
-std::optional<std::u16string> HeadlessBackend::file_dialog(const FileDialogRequest& request) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  file_requests_.push_back(request);
-  if (files_.empty()) {
-    return std::nullopt;
-  }
-  std::optional<std::u16string> answer = std::move(files_.front());
-  files_.pop_front();
-  return answer;
-}
-
-std::vector<FileDialogRequest> HeadlessBackend::file_dialogs() const {
-  std::lock_guard<std::mutex> guard(mutex_);
-  return file_requests_;
 }
 
 void HeadlessBackend::run_modal(HWND dialog) {

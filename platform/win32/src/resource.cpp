@@ -454,10 +454,9 @@ std::optional<DialogTemplate> parse_dialog_template(const void* data, std::size_
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   Reader r(bytes, size);
   DialogTemplate t;
-  // The extended form starts with version 1 and the signature 0xFFFF, where the standard
-  // form has its style.
-  const bool extended = size >= 4 && bytes[0] == 1 && bytes[1] == 0 && bytes[2] == 0xFF &&
-                        bytes[3] == 0xFF;
+  // The extended form starts with its version and the signature 0xFFFF where the standard
+  // form has its style; only version 1 is known.
+  const bool extended = size >= 4 && bytes[2] == 0xFF && bytes[3] == 0xFF;
   if (extended) {
     WORD count = 0;
     if (!read_extended(r, t, count)) {

@@ -16,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "win32/input.h"
@@ -137,20 +136,6 @@ KV_API bool write_png(const Image& image, const std::string& path);
 // Empty for a window without a progress bar. width: the bars' width in characters.
 KV_API std::string progress_line(HWND window, int width = 20);
 
-// What a common file dialog asks the backend (GetOpenFileNameW, GetSaveFileNameW).
-struct FileDialogRequest {
-  HWND owner = nullptr;
-  bool save = false;
-  std::u16string title;
-  std::u16string folder;             // the initial folder
-  std::u16string file_name;          // the initial file name
-  std::u16string default_extension;
-  // (description, patterns) pairs in order, and the one chosen first (0-based).
-  std::vector<std::pair<std::u16string, std::u16string>> filters;
-  int filter_index = 0;
-  DWORD flags = 0;
-};
-
 class KV_API DisplayBackend {
  public:
   virtual ~DisplayBackend();
@@ -162,9 +147,6 @@ class KV_API DisplayBackend {
   // Gives a modal dialog its input until it has ended (EndDialog) or the backend has no more.
   // Default: no input.
   virtual void run_modal(HWND dialog);
-  // A common file dialog: the path chosen, or nothing when the user cancels. Default:
-  // cancelled.
-  virtual std::optional<std::u16string> file_dialog(const FileDialogRequest& request);
 };
 
 struct WindowEventRecord {
@@ -199,18 +181,12 @@ class KV_API HeadlessBackend : public DisplayBackend {
   // actions until its dialog has ended; a dialog opened by an action (a nested modal
   // dialog) takes the next ones until it has ended.
   void push_input(std::function<void(HWND dialog)> action);
-  // An event (apply_input); answer and file events queue their answer when the loop reaches
-  // them, so that a script gives the answer before the action that asks for it.
+  // An event (apply_input); an answer event queues its answer when the loop reaches it, so
+  // that a script gives the answer before the action that asks for it.
   void push_input(const InputEvent& event);
   // A script in the text form of win32/input.h; nothing is queued when a line is bad.
   bool push_script(std::string_view text, std::string& error);
   void run_modal(HWND dialog) override;
-
-  // Answers for the next file dialogs, in order: a path, or nothing to cancel. Without an
-  // answer a file dialog is cancelled.
-  void push_file(std::optional<std::u16string> path);
-  std::optional<std::u16string> file_dialog(const FileDialogRequest& request) override;
-  std::vector<FileDialogRequest> file_dialogs() const;
 
  private:
   mutable std::mutex mutex_;
@@ -218,8 +194,6 @@ class KV_API HeadlessBackend : public DisplayBackend {
   std::vector<MessageBoxRecord> records_;
   std::vector<WindowEventRecord> events_;
   std::deque<std::function<void(HWND)>> input_;
-  std::deque<std::optional<std::u16string>> files_;
-  std::vector<FileDialogRequest> file_requests_;
 };
 
 // Message boxes as "caption: text" lines. A visible top-level window with a progress bar is

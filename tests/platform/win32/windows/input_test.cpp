@@ -1,5 +1,5 @@
 // Input events: the one-line text form (read, refused, written back) and a modal dialog run
-// from a script, with a nested modal dialog, a message box and a file dialog answered.
+// from a script, with a nested modal dialog and a message box answered.
 #include "control_dialog.h"
 
 namespace {
@@ -123,7 +123,6 @@ TEST_F(Win32InputScript, ModalDialogRunsFromAScript) {
   HMODULE module = dialogs_;
   int nested = 0;
   int answer = 0;
-  std::optional<std::u16string> file;
   struct Seen {
     int paper = -1;
     std::u16string density;
@@ -131,13 +130,10 @@ TEST_F(Win32InputScript, ModalDialogRunsFromAScript) {
     UINT bidirectional = 0;
   } seen;
   log.handlers[{WM_COMMAND, 1032}] = [&](HWND d, WPARAM, LPARAM) -> LRESULT {
-    // A nested modal dialog takes the next events until it ends, then a box and a file
-    // dialog are answered from what the script queued.
+    // A nested modal dialog takes the next events until it ends, then a box is answered
+    // from what the script queued.
     nested = static_cast<int>(DialogBoxParamW(module, MAKEINTRESOURCEW(200), d, ending_proc, 0));
     answer = MessageBoxW(d, u"Replace?", u"Custom Properties", MB_YESNO);
-    kvwin::FileDialogRequest request;
-    request.owner = d;
-    file = kvwin::display_backend().file_dialog(request);
     return 0;
   };
   log.handlers[{WM_COMMAND, IDOK}] = [&](HWND d, WPARAM, LPARAM) -> LRESULT {
@@ -159,7 +155,6 @@ TEST_F(Win32InputScript, ModalDialogRunsFromAScript) {
       "type 1036 \"-75\"\n"
       "drag 1034 30\n"
       "answer IDNO\n"
-      "file \"/tmp/zanto36X58X.px_\"\n"
       "click 1032\n"
       "  # the nested dialog 200: its OK\n"
       "click 1\n"
@@ -172,7 +167,6 @@ TEST_F(Win32InputScript, ModalDialogRunsFromAScript) {
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(nested, IDOK);
   EXPECT_EQ(answer, IDNO);
-  EXPECT_EQ(file, std::optional<std::u16string>(u"/tmp/zanto36X58X.px_"));
   EXPECT_EQ(seen.paper, 1);
   EXPECT_EQ(seen.density, u"-75");
   EXPECT_EQ(seen.slider, 30);
@@ -180,7 +174,6 @@ TEST_F(Win32InputScript, ModalDialogRunsFromAScript) {
   const auto boxes = kvwin::headless_backend().message_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].answer, IDNO);
-  EXPECT_EQ(kvwin::headless_backend().file_dialogs().size(), 1u);
 }
 
 TEST_F(Win32InputScript, AScriptWithABadLineQueuesNothing) {
@@ -191,22 +184,6 @@ TEST_F(Win32InputScript, AScriptWithABadLineQueuesNothing) {
   const INT_PTR result =
       DialogBoxParamW(dialogs_, MAKEINTRESOURCEW(210), nullptr, kvtest::recording_proc, 0);
   EXPECT_EQ(result, IDCANCEL);
-}
-
-TEST_F(Win32InputScript, FileDialogsWithoutAnAnswerAreCancelled) {
-  auto& headless = kvwin::headless_backend();
-  headless.push_file(std::nullopt);
-  headless.push_file(u"/a");
-  kvwin::FileDialogRequest request;
-  request.save = true;
-  request.title = u"Export";
-  EXPECT_EQ(headless.file_dialog(request), std::nullopt);
-  EXPECT_EQ(headless.file_dialog(request), std::optional<std::u16string>(u"/a"));
-  EXPECT_EQ(headless.file_dialog(request), std::nullopt);
-  const auto requests = headless.file_dialogs();
-  ASSERT_EQ(requests.size(), 3u);
-  EXPECT_TRUE(requests[0].save);
-  EXPECT_EQ(requests[0].title, u"Export");
 }
 
 }  // namespace
