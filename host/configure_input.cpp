@@ -100,11 +100,6 @@ public:
         pictures_.take(dialog, "open");
         inner_->run_modal(dialog);
     }
-    std::optional<std::u16string> file_dialog(const kvwin::FileDialogRequest& request) override
-    {
-        return inner_->file_dialog(request);
-    }
-
 private:
     std::shared_ptr<kvwin::DisplayBackend> inner_;
     Pictures& pictures_;
@@ -175,16 +170,6 @@ public:
         return answer;
     }
 
-    std::optional<std::u16string> file_dialog(const kvwin::FileDialogRequest&) override
-    {
-        if (files_.empty()) {
-            return std::nullopt;
-        }
-        std::optional<std::u16string> answer = std::move(files_.front());
-        files_.pop_front();
-        return answer;
-    }
-
     void run_modal(HWND dialog) override
     {
         pictures_.take(dialog, "open");
@@ -223,9 +208,6 @@ private:
         case kvwin::InputKind::answer:
             answers_.push_back(event.value);
             return true;
-        case kvwin::InputKind::file:
-            files_.push_back(event.cancel ? std::nullopt : std::optional<std::u16string>(event.text));
-            return true;
         default:
             return kvwin::apply_input(dialog, event);
         }
@@ -235,7 +217,6 @@ private:
     Pictures& pictures_;
     std::size_t next_ = 0;
     std::deque<int> answers_;
-    std::deque<std::optional<std::u16string>> files_;
     std::string failure_;
 };
 

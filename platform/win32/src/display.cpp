@@ -229,13 +229,6 @@ void TerminalBackend::run_modal(HWND dialog) {
   }
 }
 
-std::optional<std::u16string> TerminalBackend::file_dialog(const FileDialogRequest& request) {
-  if (!detail::terminal_screens_possible()) {
-    return std::nullopt;
-  }
-  return detail::terminal_file_dialog(request);
-}
-
 void restore_terminal_after_signal() noexcept { detail::restore_terminal_after_signal(); }
 
 namespace {

@@ -213,8 +213,6 @@ class KV_API TerminalBackend : public DisplayBackend {
   // a person works with the keyboard until the dialog ends; message boxes shown meanwhile
   // are screens over it. Elsewhere the dialog gets no input (and closes).
   void run_modal(HWND dialog) override;
-  // On a terminal, a screen where the person types the path; elsewhere cancelled.
-  std::optional<std::u16string> file_dialog(const FileDialogRequest& request) override;
 
  private:
   void clear_live_line();
