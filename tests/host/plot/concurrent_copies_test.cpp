@@ -18,8 +18,8 @@ using namespace kvtest;
 
 const fs::path kKavel = KV_TEST_KAVEL;
 
-constexpr const char* kConfig = R"({"media_source": "P0", "media_size": "A4_Roll_Paper_Portrait_(210.0_x_297.0_MM)",
-  "res_color_mem": "True_Color", "resolution": 0})";
+constexpr const char* kConfig = R"json({"media_source": "P0", "media_size": "A4_Roll_Paper_Portrait_(210.0_x_297.0_MM)",
+  "res_color_mem": "True_Color", "resolution": 0})json";
 
 // A page with one filled area of `color` at a place of its own, so that two pages differ in
 // colour and in layout.
