@@ -65,15 +65,18 @@ void refresh_page_size(TrackbarState& s) {
   }
 }
 
-void set_position(HWND window, TrackbarState& s, long long value) {
+// The program's changes repaint only when asked to (wParam TRUE); a person's always do.
+void set_position(HWND window, TrackbarState& s, long long value, bool redraw = true) {
   const int position = clamp_position(s, value);
   if (position != s.position) {
     s.position = position;
-    invalidate(window);
+    if (redraw) {
+      invalidate(window);
+    }
   }
 }
 
-void set_range(HWND window, TrackbarState& s, int min, int max) {
+void set_range(HWND window, TrackbarState& s, int min, int max, bool redraw) {
   if (min == s.min && max == s.max) {
     return;
   }
@@ -81,7 +84,9 @@ void set_range(HWND window, TrackbarState& s, int min, int max) {
   s.max = max;
   refresh_page_size(s);
   s.position = clamp_position(s, s.position);
-  invalidate(window);
+  if (redraw) {
+    invalidate(window);
+  }
 }
 
 void scroll(HWND window, const Window& w, int code, int position) {
@@ -281,16 +286,17 @@ LRESULT trackbar_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case TBM_GETRANGEMAX:
       return s.max;
     case TBM_SETPOS:
-      set_position(window, s, static_cast<LONG>(lparam));
+      set_position(window, s, static_cast<LONG>(lparam), wparam != FALSE);
       return 0;
     case TBM_SETRANGE:
-      set_range(window, s, static_cast<SHORT>(LOWORD(lparam)), static_cast<SHORT>(HIWORD(lparam)));
+      set_range(window, s, static_cast<SHORT>(LOWORD(lparam)), static_cast<SHORT>(HIWORD(lparam)),
+                wparam != FALSE);
       return 0;
     case TBM_SETRANGEMIN:
-      set_range(window, s, static_cast<LONG>(lparam), s.max);
+      set_range(window, s, static_cast<LONG>(lparam), s.max, wparam != FALSE);
       return 0;
     case TBM_SETRANGEMAX:
-      set_range(window, s, s.min, static_cast<LONG>(lparam));
+      set_range(window, s, s.min, static_cast<LONG>(lparam), wparam != FALSE);
       return 0;
     case TBM_SETTICFREQ:
       s.tic_frequency = static_cast<int>(static_cast<LONG>(wparam));

@@ -163,11 +163,13 @@ TEST_F(Win32Trackbar, CustomDrawOnlyWhilePainting) {
       {CDDS_POSTPAINT, 0},
   };
   EXPECT_EQ(stages, expected);
-  // A position set to what it is changes nothing and paints nothing.
+  // A position set to what it is, or set without redraw, paints nothing.
   forget();
   send(1034, TBM_SETPOS, TRUE, 41);
+  send(1034, TBM_SETPOS, FALSE, 42);
   kvwin::paint_window(dialog_);
   EXPECT_TRUE(dialog_log().custom_draws.empty());
+  EXPECT_EQ(send(1034, TBM_GETPOS), 42);
 }
 
 TEST_F(Win32Trackbar, SliderAndEditThatMoveEachOtherDoNotRecurse) {
