@@ -49,6 +49,21 @@ click 1
 click 1
 )";
 
+constexpr const char* kNoDialog = "does not export KT_RASTER_Plotter_Definition::CustomConfigure(HWND)";
+
+// Whether the built driver has its Custom Properties dialog (CustomConfigure exported).
+bool driver_has_dialog()
+{
+    static const bool has = [] {
+        Scratch scratch;
+        write_file(scratch.path() / "script.txt", "close\n");
+        const RunResult result = run(kKavel, {"configure", "--script", (scratch.path() / "script.txt").string()},
+                                     scratch.path(), {"TMPDIR=" + scratch.path().string() + "/"});
+        return result.err.find(kNoDialog) == std::string::npos;
+    }();
+    return has;
+}
+
 class ConfigureCommand : public ::testing::Test {
 protected:
     void SetUp() override
@@ -56,7 +71,11 @@ protected:
         fs::create_directories(temp());
         original_ = read_file(kExamples / "a4_roll_palette_360.json");
         write_file(config(), original_);
+        if (!driver_has_dialog() && needs_dialog()) {
+            GTEST_SKIP() << "the driver exports no CustomConfigure: kavel configure has no dialog to run";
+        }
     }
+    virtual bool needs_dialog() const { return true; }
 
     fs::path temp() const { return scratch_.path() / "tmp"; }
     fs::path config() const { return scratch_.path() / "plotter.json"; }
@@ -179,7 +198,6 @@ TEST_F(ConfigureCommand, BadInputIsNamedAndTheEarlierFileStays)
         {"a list entry that does not exist", "select 1002 \"No Such Paper\"\n", false,
          "script line 1 (select 1002 \"No Such Paper\"): control 1002 of the dialog \"ZANTO Custom Properties\" has "
          "no such entry"},
-        {"a line that is no event", "click 1001\nfrobnicate 3\n", false, "script.txt: line 2: unknown event"},
         {"a script that ends with the dialog open", "click 1001\n", false,
          "the script ended while the dialog \"ZANTO Custom Properties\" was still open"},
         {"a configuration file that cannot be written", "click 1001\nclick 1\n", true, "plotter.json: is read-only"},
@@ -194,11 +212,36 @@ TEST_F(ConfigureCommand, BadInputIsNamedAndTheEarlierFileStays)
     }
 }
 
-TEST_F(ConfigureCommand, WithoutATerminalOrScriptItRefusesAtOnce)
+// What does not need the dialog: refusals before it would open.
+class ConfigureRefusal : public ConfigureCommand {
+protected:
+    bool needs_dialog() const override { return false; }
+};
+
+TEST_F(ConfigureRefusal, ADriverWithoutTheDialogIsNamed)
+{
+    if (driver_has_dialog()) {
+        GTEST_SKIP() << "the driver has its dialog";
+    }
+    const RunResult result = configure_with_script("click 1\n");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find(kNoDialog), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(config()), original_);
+}
+
+TEST_F(ConfigureRefusal, WithoutATerminalOrScriptItRefusesAtOnce)
 {
     const RunResult result = run(kKavel, {"configure", "--config", config().string()}, scratch_.path(), environment());
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_NE(result.err.find("needs a terminal"), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(config()), original_);
+}
+
+TEST_F(ConfigureRefusal, AScriptLineThatIsNoEventIsNamedBeforeAnythingRuns)
+{
+    const RunResult result = configure_with_script("click 1001\nfrobnicate 3\n");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find("script.txt: line 2: unknown event \"frobnicate\""), std::string::npos) << result.err;
     EXPECT_EQ(read_file(config()), original_);
 }
 
