@@ -3,7 +3,7 @@
 //
 // An object made by Create... owns its handle and deletes it with the object; Attach takes a
 // handle over (owned from then on), Detach gives it up. FromHandle answers a temporary object
-// that never deletes the handle.
+// that never deletes the handle (one per handle, kept for the thread).
 #pragma once
 
 #include <windows.h>
@@ -64,8 +64,12 @@ public:
   BOOL DeleteObject();
   BOOL CreateStockObject(int nIndex);
 
+  // A handle the object shows but does not own (FromHandle).
+  void set_borrowed(HGDIOBJ handle);
+
 protected:
   bool m_stock = false;
+  bool m_borrowed = false;
 };
 
 class KV_API CPalette : public CGdiObject {
@@ -97,7 +101,7 @@ public:
   HDC m_hDC = nullptr;
   HDC m_hAttribDC = nullptr;
 
-  // A temporary object for the handle; it never deletes the handle.
+  // A wrapper of the handle that never deletes it (kept per handle for the thread).
   static CDC* FromHandle(HDC hDC);
   HDC GetSafeHdc() const { return m_hDC; }
   operator HDC() const { return m_hDC; }  // NOLINT

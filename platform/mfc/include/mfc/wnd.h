@@ -37,6 +37,7 @@ using CREATESTRUCT = CREATESTRUCTW;
 #endif
 
 class CDC;
+class CPalette;
 class CWnd;
 class CDataExchange;
 class CScrollBar;
