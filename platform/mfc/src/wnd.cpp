@@ -151,6 +151,7 @@ BOOL CWnd::Attach(HWND hWndNew) {
   }
   t_maps.permanent[hWndNew] = this;
   m_hWnd = hWndNew;
+  m_pModuleState = AfxGetModuleState();
   return TRUE;
 }
 
@@ -509,6 +510,8 @@ LRESULT AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcW(hWnd, message, wParam, lParam);
   }
   DispatchScope scope(hWnd, message, wParam, lParam);
+  AFX_MAINTAIN_STATE2 state(wnd->m_pModuleState != nullptr ? wnd->m_pModuleState
+                                                            : AfxGetModuleState());
   if (message != WM_NCDESTROY) {
     return wnd->WindowProc(message, wParam, lParam);
   }

@@ -194,6 +194,23 @@ TEST_F(MfcDialog, ModelessDialogsAreMadeByCreateAndGoWithDestroyWindow) {
   EXPECT_EQ(dialog.m_hWnd, nullptr);
 }
 
+TEST_F(MfcDialog, HandlersRunInTheModuleStateTheDialogWasMadeIn) {
+  AFX_MODULE_STATE library_state;
+  library_state.m_hCurrentResourceHandle = GetModuleHandleW(nullptr);
+  ButtonsDialog dialog;
+  {
+    AFX_MANAGE_STATE(&library_state);
+    ASSERT_TRUE(dialog.Create(kButtonsDialog));
+  }
+  AFX_MODULE_STATE* seen = nullptr;
+  dialog.on_action = [&] { seen = AfxGetModuleState(); };
+  dialog.ShowWindow(SW_SHOW);
+  screen().click(GetDlgItem(dialog.m_hWnd, kAction));
+  EXPECT_EQ(seen, &library_state);
+  EXPECT_EQ(AfxGetModuleState(), AfxGetAppModuleState()) << "the caller's state comes back";
+  dialog.DestroyWindow();
+}
+
 TEST_F(MfcDialog, HandleMapsAttachDetachAndTemporaries) {
   HWND window = CreateWindowExW(0, WC_DIALOG, u"Host", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
                                 nullptr, nullptr);

@@ -6,13 +6,15 @@
 // idle clean-up; there is no message queue here). A window whose procedure the framework has
 // replaced (SubclassWindow, a CDialog's own window) routes its messages through
 // WindowProc → OnWndMsg → the message map, and what the map does not handle reaches the
-// window's previous procedure.
+// window's previous procedure. Each message runs in the module state the object was tied in,
+// so a library's windows find their library's resources whoever sends them a message.
 #pragma once
 
 #include <windows.h>
 
 #include "mfc/cmdtarget.h"
 #include "mfc/cstring.h"
+#include "mfc/module_state.h"
 
 // Text types as the framework's Unicode build names them.
 using TCHAR = WCHAR;
@@ -206,6 +208,8 @@ public:
 
 protected:
   WNDPROC m_pfnSuper = nullptr;  // the procedure the window had before subclassing
+  // The module state the object was tied to its window in; its messages run in it.
+  AFX_MODULE_STATE* m_pModuleState = nullptr;
 
   DECLARE_MESSAGE_MAP()
 
