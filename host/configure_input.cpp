@@ -95,6 +95,10 @@ public:
         return inner_->message_box(owner, text, caption, style);
     }
     void window_event(HWND window, kvwin::WindowEvent event) override { inner_->window_event(window, event); }
+    std::optional<std::u16string> file_dialog(const kvwin::FileDialogRequest& request) override
+    {
+        return inner_->file_dialog(request);
+    }
     void run_modal(HWND dialog) override
     {
         pictures_.take(dialog, "open");
@@ -170,6 +174,16 @@ public:
         return answer;
     }
 
+    std::optional<std::u16string> file_dialog(const kvwin::FileDialogRequest&) override
+    {
+        if (files_.empty()) {
+            return std::nullopt;
+        }
+        std::optional<std::u16string> answer = std::move(files_.front());
+        files_.pop_front();
+        return answer;
+    }
+
     void run_modal(HWND dialog) override
     {
         pictures_.take(dialog, "open");
@@ -208,6 +222,9 @@ private:
         case kvwin::InputKind::answer:
             answers_.push_back(event.value);
             return true;
+        case kvwin::InputKind::file:
+            files_.push_back(event.cancel ? std::nullopt : std::optional<std::u16string>(event.text));
+            return true;
         default:
             return kvwin::apply_input(dialog, event);
         }
@@ -217,6 +234,7 @@ private:
     Pictures& pictures_;
     std::size_t next_ = 0;
     std::deque<int> answers_;
+    std::deque<std::optional<std::u16string>> files_;
     std::string failure_;
 };
 

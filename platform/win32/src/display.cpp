@@ -83,6 +83,8 @@ void HeadlessBackend::clear() {
   answers_.clear();
   events_.clear();
   input_.clear();
+  file_answers_.clear();
+  file_requests_.clear();
 }
 
 namespace {

@@ -24,6 +24,9 @@ bool terminal_screen_active();
 // A message box as a screen; answers the chosen button.
 int terminal_message_box(const std::u16string& text, const std::u16string& caption, UINT style);
 
+// A common file dialog as a screen: the path typed, or nothing when the person cancels.
+std::optional<std::u16string> terminal_file_dialog(const FileDialogRequest& request);
+
 // Gives the terminal back as it was before the first screen; only async-signal-safe calls,
 // for a signal handler that ends the process while a screen is up.
 void restore_terminal_after_signal() noexcept;

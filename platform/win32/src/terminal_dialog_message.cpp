@@ -141,4 +141,76 @@ int terminal_message_box(const std::u16string& text, const std::u16string& capti
   }
 }
 
+std::optional<std::u16string> terminal_file_dialog(const FileDialogRequest& request) {
+  TerminalSession session;
+  if (!session.active()) {
+    return std::nullopt;
+  }
+  std::u16string path = request.initial_folder;
+  if (!path.empty() && path.back() != u'/' && path.back() != u'\\') {
+    path += u'/';
+  }
+  path += request.file_name;
+  std::size_t caret = path.size();
+  const std::u16string title =
+      !request.title.empty() ? request.title : std::u16string(request.save ? u"Save As" : u"Open");
+
+  for (;;) {
+    const int width = std::max(20, std::min(COLS - 2, 100));
+    const int height = 8 + static_cast<int>(std::min<std::size_t>(request.filters.size(), 3));
+    int top = 0;
+    int left = 0;
+    centred_box(height, width, title, top, left);
+    put_ascii(top + 1, left + 2, width - 4, request.save ? "File name to save (folder and name):" : "File to open (folder and name):");
+    const int field = width - 4;
+    const std::size_t first = caret >= static_cast<std::size_t>(field) ? caret - static_cast<std::size_t>(field) + 1 : 0;
+    std::u16string shown = path.substr(first);
+    shown.resize(std::max<std::size_t>(static_cast<std::size_t>(field), shown.size()), u'_');
+    put_text(top + 3, left + 2, field, shown, Look::focus);
+    int row = top + 5;
+    for (std::size_t i = 0; i < request.filters.size() && i < 3; ++i) {
+      put_text(row++, left + 2, field, request.filters[i].first + u"  (" + request.filters[i].second + u")", Look::dim);
+    }
+    put_ascii(top + height - 2, left + 2, field, "Enter accept   Esc cancel");
+    curs_set(1);
+    move(top + 3, left + 2 + static_cast<int>(caret - first));
+    refresh();
+
+    wint_t key = 0;
+    const int kind = get_wch(&key);
+    if (kind == ERR || (kind != KEY_CODE_YES && key == 0x1B)) {
+      curs_set(0);
+      return std::nullopt;
+    }
+    if (key == L'\r' || key == L'\n' || (kind == KEY_CODE_YES && key == KEY_ENTER)) {
+      curs_set(0);
+      if (path.empty()) {
+        continue;
+      }
+      return path;
+    }
+    if (kind == KEY_CODE_YES) {
+      switch (key) {
+        case KEY_LEFT: caret = caret > 0 ? caret - 1 : 0; break;
+        case KEY_RIGHT: caret = std::min(path.size(), caret + 1); break;
+        case KEY_HOME: caret = 0; break;
+        case KEY_END: caret = path.size(); break;
+        case KEY_BACKSPACE:
+          if (caret > 0) path.erase(--caret, 1);
+          break;
+        case KEY_DC:
+          if (caret < path.size()) path.erase(caret, 1);
+          break;
+        default: break;
+      }
+      continue;
+    }
+    if (key == 0x7F || key == 0x08) {
+      if (caret > 0) path.erase(--caret, 1);
+    } else if (key >= 0x20 && key < 0x10000) {
+      path.insert(caret++, 1, static_cast<char16_t>(key));
+    }
+  }
+}
+
 }  // namespace kvwin::detail

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "win32/input.h"
@@ -136,6 +137,19 @@ KV_API bool write_png(const Image& image, const std::string& path);
 // Empty for a window without a progress bar. width: the bars' width in characters.
 KV_API std::string progress_line(HWND window, int width = 20);
 
+// A common file dialog as GetOpenFileNameW / GetSaveFileNameW ask for it (win32/commdlg.h).
+struct FileDialogRequest {
+  HWND owner = nullptr;
+  bool save = false;  // a Save As dialog, else an Open dialog
+  std::u16string title;
+  std::vector<std::pair<std::u16string, std::u16string>> filters;  // (description, patterns)
+  DWORD filter_index = 0;  // 1-based, 0: none chosen
+  std::u16string initial_folder;
+  std::u16string file_name;  // the name the dialog starts with
+  std::u16string default_extension;
+  DWORD flags = 0;  // OFN_ flags
+};
+
 class KV_API DisplayBackend {
  public:
   virtual ~DisplayBackend();
@@ -147,6 +161,10 @@ class KV_API DisplayBackend {
   // Gives a modal dialog its input until it has ended (EndDialog) or the backend has no more.
   // Default: no input.
   virtual void run_modal(HWND dialog);
+  // The path the user chooses in a file dialog (as typed: relative to the initial folder or
+  // full), or nothing when the user cancels. Asked again after the dialog refused an answer.
+  // Default: cancel.
+  virtual std::optional<std::u16string> file_dialog(const FileDialogRequest& request);
 };
 
 struct WindowEventRecord {
@@ -188,12 +206,20 @@ class KV_API HeadlessBackend : public DisplayBackend {
   bool push_script(std::string_view text, std::string& error);
   void run_modal(HWND dialog) override;
 
+  // File dialogs: each takes the next answer (a path, or nothing for Cancel); without one it
+  // is cancelled. Every request is recorded.
+  std::optional<std::u16string> file_dialog(const FileDialogRequest& request) override;
+  void push_file_answer(std::optional<std::u16string> path);
+  std::vector<FileDialogRequest> file_dialogs() const;
+
  private:
   mutable std::mutex mutex_;
   std::deque<int> answers_;
   std::vector<MessageBoxRecord> records_;
   std::vector<WindowEventRecord> events_;
   std::deque<std::function<void(HWND)>> input_;
+  std::deque<std::optional<std::u16string>> file_answers_;
+  std::vector<FileDialogRequest> file_requests_;
 };
 
 // Message boxes as "caption: text" lines. A visible top-level window with a progress bar is
@@ -210,9 +236,13 @@ class KV_API TerminalBackend : public DisplayBackend {
                   UINT style) override;
   void window_event(HWND window, WindowEvent event) override;
   // When standard input and output are a terminal, a modal dialog is a screen (ncurses) that
-  // a person works with the keyboard until the dialog ends; message boxes shown meanwhile
-  // are screens over it. Elsewhere the dialog gets no input (and closes).
+  // a person works with the keyboard until the dialog ends; message boxes and file dialogs
+  // shown meanwhile are screens over it. Elsewhere the dialog gets no input (and closes).
   void run_modal(HWND dialog) override;
+  // Over a dialog screen, a screen of its own; otherwise asks for the path on the stream and
+  // reads a line from standard input: an empty line takes the suggested name (cancels when
+  // there is none), end of input cancels.
+  std::optional<std::u16string> file_dialog(const FileDialogRequest& request) override;
 
  private:
   void clear_live_line();
