@@ -14,8 +14,16 @@
 #include <vector>
 
 #include "win32/types.h"
+#include "win32/window.h"  // RECT, POINT, HWND
 
-struct HPEN__;
+// Every GDI object handle converts to HGDIOBJ, as any handle does to the HGDIOBJ of Windows;
+// the way back is a cast.
+struct HGDIOBJ__ {};
+struct HBITMAP__ : HGDIOBJ__ {};
+struct HBRUSH__ : HGDIOBJ__ {};
+struct HFONT__ : HGDIOBJ__ {};
+struct HPALETTE__ : HGDIOBJ__ {};
+struct HPEN__ : HGDIOBJ__ {};
 using HPEN = HPEN__*;
 
 struct BITMAP {
@@ -345,6 +353,10 @@ struct DcRecord {
 // The operations drawn on a DC since it was made (or since the last clear).
 KV_API std::vector<DcRecord> dc_records(HDC dc);
 KV_API void clear_dc_records(HDC dc);
+// What the DCs of a window (GetDC, GetWindowDC) drew, in order, while the window lives, and
+// forgetting it (rendering a window forgets what was drawn before on it and its children).
+KV_API std::vector<DcRecord> window_records(HWND window);
+KV_API void clear_window_records(HWND window);
 // The pixels a DC draws on (the window's surface or the selected bitmap), 0x00RRGGBB words,
 // top row first, and where the DC's (0, 0) lies on them; false for an unknown DC.
 KV_API bool dc_surface(HDC dc, int& width, int& height, const std::uint32_t*& pixels,
