@@ -15,26 +15,6 @@ constexpr WCHAR kErrorCaption[] = u"Custom Properties Error";
 constexpr WCHAR kInvalidFileMessage[] =
     u"The contents of the definition file are incorrect.\nDefaults will be used.";
 
-// Closes a file of the file layer when it goes out of scope.
-class ScopedFile {
-public:
-    explicit ScopedFile(HANDLE file) : file_(file) {}
-    ~ScopedFile()
-    {
-        if (is_open()) {
-            FileClose(file_);
-        }
-    }
-    ScopedFile(const ScopedFile&) = delete;
-    ScopedFile& operator=(const ScopedFile&) = delete;
-
-    bool is_open() const { return file_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return file_; }
-
-private:
-    HANDLE file_;
-};
-
 // Sets the temporary folder and the working file path. Both stay empty when the folder is not
 // known or the path would not fit; the store then works with the defaults and no file.
 void SetWorkingFilePath(DefinitionStore& store)
@@ -57,36 +37,15 @@ void SetWorkingFilePath(DefinitionStore& store)
     store.working_file_path[folder.size() + name.size()] = u'\0';
 }
 
-// Reads the working file into the text buffer. Answers false when it cannot be opened; a file
-// too large for the buffer is not read and leaves an empty (invalid) text.
+// Reads the working file into the text buffer. False when there is none or it cannot be opened;
+// a file too large for the buffer leaves an empty (invalid) text.
 bool ReadWorkingFile(DefinitionStore& store)
 {
     store.text[0] = '\0';
     if (store.working_file_path[0] == u'\0') {
         return false;
     }
-    const ScopedFile file(FileOpenRead(store.working_file_path));
-    if (!file.is_open()) {
-        return false;
-    }
-    const DWORD size = FileGetSize(file.get());
-    if (size < kDefinitionTextSize) {
-        const DWORD read = FileReadAll(file.get(), store.text, size);
-        store.text[read] = '\0';
-    }
-    return true;
-}
-
-void WriteDefaultFile(DefinitionStore& store)
-{
-    const ScopedFile file(store.working_file_path[0] != u'\0' ? FileCreateWrite(store.working_file_path)
-                                                              : INVALID_HANDLE_VALUE);
-    const std::size_t length = BuildDefaultDefinitionText(store.text);
-    // A failed creation or a short write is not reported: the slots are filled from the text
-    // buffer either way, and the next opening finds the file missing or invalid again.
-    if (file.is_open()) {
-        FileWriteAll(file.get(), store.text, static_cast<DWORD>(length));
-    }
+    return ReadDefinitionFile(store.working_file_path, store.text) != DefinitionFileRead::CannotOpen;
 }
 
 }  // namespace
@@ -104,7 +63,25 @@ void OpenDefinitionStore(HWND owner)
         }
     }
     if (!store.text_valid) {
-        WriteDefaultFile(store);
+        // A failed write is not reported: the slots are filled from the text buffer either way,
+        // and the next opening finds the file missing or invalid again.
+        WriteWorkingFile(DefaultPaperLine);
     }
     SplitDefinitionText(store.text);
+}
+
+bool SaveWorkingFile(std::string_view text)
+{
+    const DefinitionStore& store = g_definition_store;
+    if (store.working_file_path[0] == u'\0') {
+        return false;
+    }
+    return ReplaceDefinitionFile(store.working_file_path, text);
+}
+
+bool WriteWorkingFile(const PaperLineSource& source)
+{
+    DefinitionStore& store = g_definition_store;
+    const std::size_t length = BuildDefinitionText(store.text, source);
+    return length != 0 && SaveWorkingFile(std::string_view(store.text, length));
 }

@@ -28,9 +28,11 @@
 // The state is process-wide and unlocked: one Custom Properties dialog at a time.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <string_view>
 
 #include "win32/types.h"
 
@@ -125,6 +127,27 @@ constexpr int GetPaperRecordIndex(int position, float x_resolution, int photo_bl
     return static_cast<int>(static_cast<unsigned>(position) + offset);
 }
 
+// ---- Value ranges ------------------------------------------------------------------------------
+
+// The range of each value (in value order) that the dialogs produce and the print-command module
+// accepts: list positions within their lists, adjustments within their controls' ranges.
+struct PaperValueRange {
+    int min;
+    int max;
+};
+inline constexpr std::array<PaperValueRange, kPaperValueCount> kPaperValueRanges = {{
+    {0, 1},     // gamma: gamma list position
+    {0, 1},     // bothway
+    {-50, 50},  // inkdensity, %
+    {0, 50},    // delaytime, 0.1 s
+    {-70, 70},  // feedoffset, 0.01 %
+    {0, 4},     // vacuum
+    {0, 3},     // rolltension: back tension list position
+    {1, 15},    // paperthick, 0.1 mm
+    {0, 4},     // gap: platen gap list position
+    {0, 4},     // mono: mono gamma list position
+}};
+
 // ---- Validation and splitting ------------------------------------------------------------------
 
 // 1 when the text has the root, both resolution blocks and all 44 paper blocks with their ten
@@ -139,6 +162,11 @@ int CheckPaperBlock(const char* resolution_block, int photo_black, int position,
 // with `slot` untouched.
 int GetPaperBlock(const char* text, const char* paper_name, const char* resolution_name,
                   std::span<char> slot);
+
+// 1 when CheckDefinitionText accepts the text and every value of its 44 papers (as the slots
+// would read them) lies in kPaperValueRanges; else 0. Import accepts only such a text, so that a
+// file from elsewhere cannot put values into the items that every later plot would refuse.
+int CheckImportedText(const char* text);
 
 // Fills all 44 slots from a text that CheckDefinitionText accepted. Slots whose block is
 // missing or too long (a text that was not validated) keep their content.
@@ -189,6 +217,25 @@ std::size_t BuildDefinitionText(std::span<char> out, const PaperLineSource& sour
 
 // Builds the default text (values from PaperDefaultsTable) into `out`; answers its length.
 std::size_t BuildDefaultDefinitionText(std::span<char> out);
+
+// The value line of paper 1-22 at 360 or 720 dpi taken from its slot: the slot is parsed and its
+// values formatted again, so the line is canonical whatever spacing or number forms it held.
+void SlotPaperLine(int resolution_dpi, int paper_number, std::span<char, kPaperLineSize> line);
+
+// The default value line of paper 1-22 at 360 or 720 dpi, from its paper defaults record.
+void DefaultPaperLine(int resolution_dpi, int paper_number, std::span<char, kPaperLineSize> line);
+
+// ---- The working file --------------------------------------------------------------------------
+
+// Installs `text` as the working file: a new file is written and moved into place, so a failure
+// leaves the working file as it was (never truncated). False when the store has no working file
+// (no usable temporary folder) or the text could not be written or placed.
+bool SaveWorkingFile(std::string_view text);
+
+// Builds the text in the file layout into the store's text buffer, each paper's value line from
+// `source`, and saves it with SaveWorkingFile. False when it could not be saved; the text buffer
+// holds the built text either way.
+bool WriteWorkingFile(const PaperLineSource& source);
 
 // ---- Opening -----------------------------------------------------------------------------------
 

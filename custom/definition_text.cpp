@@ -207,6 +207,32 @@ int CheckDefinitionText(const char* text)
     return 1;
 }
 
+int CheckImportedText(const char* text)
+{
+    if (!CheckDefinitionText(text)) {
+        return 0;
+    }
+    // A validated text holds every paper; read each as a slot would and check its values.
+    std::array<char, kPaperSlotSize> block{};
+    for (const char* resolution : {"dpi360", "dpi720"}) {
+        for (int n = 1; n <= kPaperCount; ++n) {
+            const PaperTag tag(n, false);
+            const std::string name(tag.view().substr(1, tag.view().size() - 2));
+            std::array<int, kPaperValueCount> v{};
+            if (GetPaperBlock(text, name.c_str(), resolution, block) != 0
+                || !ParsePaperBlock(block.data(), v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9])) {
+                return 0;
+            }
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                if (v[i] < kPaperValueRanges[i].min || v[i] > kPaperValueRanges[i].max) {
+                    return 0;
+                }
+            }
+        }
+    }
+    return 1;
+}
+
 int CheckPaperBlock(const char* resolution_block, int photo_black, int position, int color_output)
 {
     const int paper_number = GetPaperNumber(photo_black, position, color_output);
@@ -276,4 +302,11 @@ std::size_t BuildDefinitionText(std::span<char> out, const PaperLineSource& sour
 std::size_t BuildDefaultDefinitionText(std::span<char> out)
 {
     return definition_layout::BuildText(out, definition_layout::AppendDefaultLine);
+}
+
+void DefaultPaperLine(int resolution_dpi, int paper_number, std::span<char, kPaperLineSize> line)
+{
+    TextWriter writer(line);
+    definition_layout::AppendDefaultLine(resolution_dpi, paper_number, writer);
+    writer.Finish();
 }

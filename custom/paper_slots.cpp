@@ -1,4 +1,5 @@
 // The 44 paper slots of the advanced-definitions store and the paper defaults record numbers.
+#include <array>
 #include <cstring>
 #include <cstdio>
 
@@ -64,4 +65,13 @@ void StorePaperValues(int position, float x_resolution, int photo_black, int gam
                      paperthick, gap, mono);
     static_assert(kPaperLineSize <= kPaperSlotSize);
     std::memcpy(slot, line, std::strlen(line) + 1);
+}
+
+void SlotPaperLine(int resolution_dpi, int paper_number, std::span<char, kPaperLineSize> line)
+{
+    std::array<int, kPaperValueCount> v{};
+    const char* slot = paper_number >= 1 && paper_number <= kPaperCount ? SlotOf(paper_number, resolution_dpi == 720)
+                                                                        : nullptr;
+    ParsePaperBlock(slot, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]);
+    FormatPaperBlock(line, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]);
 }

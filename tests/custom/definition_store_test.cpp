@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -234,6 +236,93 @@ TEST_F(StoreOpenTest, FileLayer)
     EXPECT_EQ(FileWriteAll(file, "x", 1), 0u);       // opened for reading only
     EXPECT_EQ(FileClose(file), TRUE);
     EXPECT_EQ(ReadWorkingFile(), "0123456789");
+}
+
+
+TEST_F(StoreOpenTest, WholeFileReads)
+{
+    const fs::path fifo = fs::path(folder_) / "pipe.px_";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = fs::path(folder_) / "folder.px_";
+    fs::create_directory(folder);
+    const std::string good = DistinctText();
+    struct Case {
+        const char* name;
+        fs::path path;
+        std::string content;  // written first when not empty
+        DefinitionFileRead result;
+    };
+    const std::vector<Case> cases = {
+        {"plain file", fs::path(folder_) / "a.px_", good, DefinitionFileRead::Read},
+        {"45055 bytes", fs::path(folder_) / "b.px_", std::string(45055, 'x'), DefinitionFileRead::Read},
+        {"45056 bytes", fs::path(folder_) / "c.px_", std::string(45056, 'x'), DefinitionFileRead::TooLarge},
+        {"missing", fs::path(folder_) / "none.px_", "", DefinitionFileRead::CannotOpen},
+        {"a pipe is never opened", fifo, "", DefinitionFileRead::CannotOpen},
+        {"a folder", folder, "", DefinitionFileRead::CannotOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.content.empty()) {
+            std::ofstream(c.path, std::ios::binary) << c.content;
+        }
+        std::vector<char> buffer(kDefinitionTextSize, '?');
+        const std::u16string path = Wide(c.path.string());
+        EXPECT_EQ(ReadDefinitionFile(path.c_str(), buffer), c.result);
+        EXPECT_EQ(std::string(buffer.data()), c.result == DefinitionFileRead::Read ? c.content : "");
+    }
+}
+
+TEST_F(StoreOpenTest, ReplacingTheWorkingFileNeverLeavesAPart)
+{
+    OpenDefinitionStore(Owner());
+    const std::u16string path(g_definition_store.working_file_path);
+
+    // A new text replaces the file whole and leaves no file of its own behind.
+    const std::string text = DistinctText();
+    EXPECT_TRUE(SaveWorkingFile(text));
+    EXPECT_EQ(ReadWorkingFile(), text);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+
+    // When the new file cannot be written (its name is taken by a folder), the old one stays.
+    fs::create_directory(WorkingFile().string() + ".new");
+    EXPECT_FALSE(SaveWorkingFile(DefaultText()));
+    EXPECT_EQ(ReadWorkingFile(), text);
+    fs::remove(WorkingFile().string() + ".new");
+
+    // When it cannot be moved into place (the working file's name is taken by a folder).
+    fs::remove(WorkingFile());
+    fs::create_directory(WorkingFile());
+    EXPECT_FALSE(SaveWorkingFile(text));
+    EXPECT_TRUE(fs::is_directory(WorkingFile()));
+    EXPECT_FALSE(fs::exists(WorkingFile().string() + ".new"));
+}
+
+TEST_F(StoreOpenTest, WithoutAWorkingFileNothingIsSaved)
+{
+    // As OpenDefinitionStore leaves it when the temporary folder is unknown or too long.
+    OpenDefinitionStore(Owner());
+    g_definition_store.working_file_path[0] = u'\0';
+    EXPECT_FALSE(SaveWorkingFile(DefaultText()));
+    EXPECT_FALSE(::WriteWorkingFile(SlotPaperLine));
+}
+
+TEST_F(StoreOpenTest, FileIdentityComparesFilesNotSpellings)
+{
+    WriteWorkingFile("x");
+    const fs::path link = fs::path(folder_) / "link.px_";
+    fs::create_symlink(WorkingFile(), link);
+    const auto a = IdentifyFile(Wide(WorkingFile().string()).c_str());
+    const auto b = IdentifyFile(Wide(folder_ + "/./zanto36X58X.px_").c_str());
+    const auto c = IdentifyFile(Wide(link.string()).c_str());
+    const auto folder = IdentifyFile(Wide(folder_).c_str());
+    ASSERT_TRUE(a && b && c && folder);
+    EXPECT_TRUE(a->plain_file);
+    EXPECT_FALSE(folder->plain_file);
+    EXPECT_EQ(*a, *b);
+    EXPECT_EQ(*a, *c);
+    EXPECT_FALSE(*a == *folder);
+    EXPECT_FALSE(IdentifyFile(Wide(folder_ + "/none").c_str()));
+    EXPECT_FALSE(IdentifyFile(u""));
 }
 
 }  // namespace
