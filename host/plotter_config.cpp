@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 #include <windows.h>
 
-#include "device/setting_lists.h"
 #include "kavel/smart_pointer.h"
 #include "plotcfg/plotcfg.h"
 
@@ -56,65 +55,60 @@ std::int64_t integer_field(const json& value, const std::string& field, std::int
     return number;
 }
 
-// The values the driver's dialogs allow for each custom item: list positions, adjustments
-// with their units, switches and colours. An item not named here takes any 32-bit value.
+// The host's own table of the values each custom item may take: positions in the driver's
+// lists (paper types, gamma, colour mode, platen gap, back tension), adjustments in their
+// units, switches and colours. The driver publishes the items' names and defaults (the custom
+// capabilities and configuration of its DRC file), not their ranges, so the host keeps these
+// as it knows the printer family. Names ending in "_" take the resolution suffix "360" or
+// "720". An item not named here takes any 32-bit value.
 struct ItemRange {
-    CustomKey key;
+    std::u16string_view name;
     std::int64_t low;
     std::int64_t high;
 };
-
-constexpr std::int64_t last_row(int rows) { return rows - 1; }
 
 constexpr ItemRange kItemRanges[] = {
-    {CustomKey::RASTER_RGB_Back_Color, 0, 0xFFFFFF},
-    {CustomKey::RASTER_RGB_Compare1_IndexColor, 0, 0xFFFFFF},
-    {CustomKey::RASTER_RGB_Compare2_IndexColor, 0, 0xFFFFFF},
-    {CustomKey::RASTER_RGB_Compare3_IndexColor, 0, 0xFFFFFF},
-    {CustomKey::RASTER_RGB_Swap1_IndexColor, 0, 0xFFFFFF},
-    {CustomKey::RASTER_RGB_Swap2_IndexColor, 0, 0xFFFFFF},
-    {CustomKey::RASTER_RGB_Swap3_IndexColor, 0, 0xFFFFFF},
-    {CustomKey::Device_ID, 0, 3},
-    {CustomKey::PaperKindMode_mk_color, 0, last_row(ListRowCount(PaperTypeListA))},
-    {CustomKey::PaperKindMode_mk_mono, 0, last_row(ListRowCount(PaperTypeListB))},
-    {CustomKey::PaperKindMode_pk_color, 0, last_row(ListRowCount(PaperTypeListC))},
-    {CustomKey::PaperKindMode_pk_mono, 0, last_row(ListRowCount(PaperTypeListD))},
-    {CustomKey::ColorCorrectMode, 0, last_row(ListRowCount(ColorModeList))},
-    {CustomKey::CartrigeOpt, 0, 1},
-    {CustomKey::Color10Mode, 0, 1},
+    {u"RASTER_RGB_Back_Color", 0, 0xFFFFFF},
+    {u"RASTER_RGB_Compare1_IndexColor", 0, 0xFFFFFF},
+    {u"RASTER_RGB_Compare2_IndexColor", 0, 0xFFFFFF},
+    {u"RASTER_RGB_Compare3_IndexColor", 0, 0xFFFFFF},
+    {u"RASTER_RGB_Swap1_IndexColor", 0, 0xFFFFFF},
+    {u"RASTER_RGB_Swap2_IndexColor", 0, 0xFFFFFF},
+    {u"RASTER_RGB_Swap3_IndexColor", 0, 0xFFFFFF},
+    {u"Device_ID", 0, 3},
+    {u"PaperKindMode_mk_color", 0, 5},
+    {u"PaperKindMode_mk_mono", 0, 5},
+    {u"PaperKindMode_pk_color", 0, 5},
+    {u"PaperKindMode_pk_mono", 0, 3},
+    {u"ColorCorrectMode", 0, 1},
+    {u"CartrigeOpt", 0, 1},
+    {u"Color10Mode", 0, 1},
+    {u"GammaMode_", 0, 1},
+    {u"BothSideProcess_", 0, 1},
+    {u"FeedOffset_", -70, 70},
+    {u"InkDensity_", -50, 50},
+    {u"PathDelayTime_", 0, 50},
+    {u"PaperThick_", 1, 15},
+    {u"VacuumIndex_", 0, 4},
+    {u"PlatenGapMode_", 0, 4},
+    {u"MonoGammaMode_", 0, 4},
+    {u"RollTensionMode_", 0, 3},
 };
 
-struct SettingRange {
-    CustomKey key_360;
-    std::int64_t low;
-    std::int64_t high;
-};
-
-constexpr SettingRange kSettingRanges[] = {
-    {CustomKey::GammaMode_360, 0, last_row(ListRowCount(GammaList))},
-    {CustomKey::BothSideProcess_360, 0, 1},
-    {CustomKey::FeedOffset_360, -70, 70},
-    {CustomKey::InkDensity_360, -50, 50},
-    {CustomKey::PathDelayTime_360, 0, 50},
-    {CustomKey::PaperThick_360, 1, 15},
-    {CustomKey::VacuumIndex_360, 0, 4},
-    {CustomKey::PlatenGapMode_360, 0, last_row(ListRowCount(PlatenGapList))},
-    {CustomKey::MonoGammaMode_360, 0, last_row(ListRowCount(MonoGammaList))},
-    {CustomKey::RollTensionMode_360, 0, last_row(ListRowCount(BackTensionList))},
-};
+bool names_item(std::u16string_view pattern, std::u16string_view name)
+{
+    if (!pattern.ends_with(u'_')) {
+        return name == pattern;
+    }
+    return name.size() == pattern.size() + 3 && name.starts_with(pattern)
+           && (name.ends_with(u"360") || name.ends_with(u"720"));
+}
 
 std::pair<std::int64_t, std::int64_t> item_range(std::u16string_view name)
 {
     for (const ItemRange& range : kItemRanges) {
-        if (name == CustomKeyName(range.key)) {
+        if (names_item(range.name, name)) {
             return {range.low, range.high};
-        }
-    }
-    for (const SettingRange& range : kSettingRanges) {
-        for (ResolutionSet set : {ResolutionSet::Dpi360, ResolutionSet::Dpi720}) {
-            if (name == CustomKeyName(WithResolutionSuffix(range.key_360, set))) {
-                return {range.low, range.high};
-            }
         }
     }
     return {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};

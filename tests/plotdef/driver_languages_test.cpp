@@ -28,7 +28,8 @@ const LanguagesCase kCases[] = {
     {"DriverModule", KV_TEST_DRIVER_PATH, u"", true, "4B00409"},
     {"TwoTranslationsInTheirOrder", KV_TEST_TWO_TRANSLATIONS_PATH, u"", true, "4B00409,4E40407"},
     {"AppendsToTheText", KV_TEST_DRIVER_PATH, u"x:", true, "x:4B00409"},
-    {"NoTranslationTable", KV_TEST_NO_TRANSLATIONS_PATH, u"kept", false, "kept"},
+    // A present but empty translation table: an answer, with nothing to append.
+    {"NoTranslationTable", KV_TEST_NO_TRANSLATIONS_PATH, u"kept", true, "kept"},
     {"NoVersionInformation", KV_TEST_DRC_PATH, u"kept", false, "kept"},
     {"NoSuchFile", "/nonexistent/zanto.kdx", u"", false, ""},
 };

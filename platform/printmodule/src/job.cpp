@@ -41,7 +41,7 @@ Refusal stream_failure(const char* what) {
 
 Job::Job(std::int32_t handle, const JobSetupRecord& setup, const QualityRecord& quality,
          OutputWriteCallbackProc callback)
-    : handle_(handle), setup_(setup), quality_(quality), callback_(callback) {
+    : handle_(handle), setup_(setup), quality_(quality), callback_(callback), print_modes_(print_modes_of(setup)) {
   raster_ = cupsRasterOpenIO(&Job::collect, this, CUPS_RASTER_WRITE_PWG);
   if (raster_ == nullptr) throw std::bad_alloc();
 }
@@ -153,6 +153,7 @@ CheckResult Job::start_page(const ColorRecord& color) {
   band_ = BandExpectation{0, -1};
   if (!cupsRasterWriteHeader2(raster_, &header_)) return stream_failure("page header");
   state_ = JobState::PageOpen;
+  page_begun_ = true;
   return std::nullopt;
 }
 

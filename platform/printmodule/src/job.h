@@ -32,6 +32,10 @@ class Job {
 
   std::int32_t handle() const { return handle_; }
   JobState state() const { return state_; }
+  // Whether a page was ever started (InitPage) in this job.
+  bool page_begun() const { return page_begun_; }
+  // The print mode rows the job's setup record matches.
+  const std::vector<PrintModeMatch>& print_modes() const { return print_modes_; }
 
   // Writes the page header for the colour record; answers a refusal when libcups will not.
   CheckResult start_page(const ColorRecord& color);
@@ -58,6 +62,10 @@ class Job {
   std::int32_t rows_from_bands() const { return rows_from_bands_; }
   std::int32_t rows_clipped() const { return rows_clipped_; }
   std::int32_t rows_padded() const { return rows_written_ - rows_from_bands_; }
+  // Whether the bands gave exactly the page's declared height.
+  bool rows_match_height() const {
+    return rows_clipped_ == 0 && rows_from_bands_ == static_cast<std::int32_t>(header_.cupsHeight);
+  }
   const cups_page_header2_t& header() const { return header_; }
 
  private:
@@ -81,6 +89,8 @@ class Job {
   QualityRecord quality_;
   OutputWriteCallbackProc callback_;
   JobState state_ = JobState::Ready;
+  bool page_begun_ = false;
+  std::vector<PrintModeMatch> print_modes_;
   cups_raster_t* raster_ = nullptr;
 
   // The printer data: [begin_, held_) waits for delivery, [held_, end_) is the compressed row

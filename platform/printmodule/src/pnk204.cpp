@@ -166,6 +166,7 @@ PNK_EXPORT std::int32_t PRINT_MODULE_CALL InitPage(std::int32_t job, ColorRecord
       if (found->state() != JobState::Ready) return out_of_order("InitPage while the job's page is already started");
       if (color == nullptr) return Refusal{kPrintModuleProcedureViolation, "the ColorRecord is null"};
       if (auto r = check_color_record(*color)) return r;
+      if (auto r = check_color_mode(*color, found->print_modes())) return r;
       return found->start_page(*color);
     });
   });
@@ -182,7 +183,15 @@ PNK_EXPORT std::int32_t PRINT_MODULE_CALL BandOut(std::int32_t job, BandRect* so
       if (found->state() != JobState::PageOpen) {
         return out_of_order("BandOut outside a page (before InitPage or after TerminatePage)");
       }
-      return found->write_band(source, bitmap, zero, destination, reserved);
+      auto refusal = found->write_band(source, bitmap, zero, destination, reserved);
+      if (!refusal) {
+        const auto* rows = static_cast<const std::uint8_t*>(bitmap->bits);
+        for (std::int32_t r = 0; r < source->bottom; ++r) {
+          script().capture_band(rows + static_cast<std::ptrdiff_t>(r) * bitmap->stride,
+                                static_cast<std::size_t>(source->right) * 4);
+        }
+      }
+      return refusal;
     });
   });
 }
@@ -198,7 +207,9 @@ PNK_EXPORT std::int32_t PRINT_MODULE_CALL TerminatePage(std::int32_t job) {
       if (call.dumping()) {
         call.event()["rows"] = {{"from_bands", found->rows_from_bands()},
                                 {"clipped", found->rows_clipped()},
-                                {"padded", found->rows_padded()}};
+                                {"padded", found->rows_padded()},
+                                {"height", found->header().cupsHeight},
+                                {"match", found->rows_match_height()}};
       }
       return refusal;
     });
@@ -236,6 +247,7 @@ PNK_EXPORT std::int32_t PRINT_MODULE_CALL DestroyJob(std::int32_t job) {
     const std::int32_t answer = call.run(found, [&]() -> CheckResult {
       if (found == nullptr) return bad_handle(job);
       if (found->state() == JobState::PageOpen) return out_of_order("DestroyJob before TerminatePage");
+      if (!found->page_begun()) return out_of_order("DestroyJob of a job whose page never began (no InitPage)");
       return std::nullopt;
     });
     // The job ends whatever the checks answer; a page left open stays unfinished in the data.
@@ -276,6 +288,11 @@ PNK_EXPORT std::int32_t PnkScript_CallCount(const char* entry) {
 
 PNK_EXPORT const char* PnkScript_LastRefusal() { return script().last_refusal().c_str(); }
 
+PNK_EXPORT std::int32_t PnkScript_SetBandPath(const char* path) {
+  script().set_band_path(path != nullptr ? path : "");
+  return 0;
+}
+
 static_assert(std::is_same_v<decltype(&PnkScript_Reset), PnkScriptResetProc>);
 static_assert(std::is_same_v<decltype(&PnkScript_FailCall), PnkScriptFailCallProc>);
 static_assert(std::is_same_v<decltype(&PnkScript_SetPieceSize), PnkScriptSetPieceSizeProc>);
@@ -283,6 +300,7 @@ static_assert(std::is_same_v<decltype(&PnkScript_SetSilent), PnkScriptSetSilentP
 static_assert(std::is_same_v<decltype(&PnkScript_SetDumpPath), PnkScriptSetDumpPathProc>);
 static_assert(std::is_same_v<decltype(&PnkScript_CallCount), PnkScriptCallCountProc>);
 static_assert(std::is_same_v<decltype(&PnkScript_LastRefusal), PnkScriptLastRefusalProc>);
+static_assert(std::is_same_v<decltype(&PnkScript_SetBandPath), PnkScriptSetBandPathProc>);
 
 // Module entry, called by LoadLibraryW; nothing to set up beyond the static state.
 extern "C" int DllMain(void* /*instance*/, std::uint32_t /*reason*/, void* /*reserved*/) { return 1; }

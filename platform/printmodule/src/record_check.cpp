@@ -3,24 +3,58 @@
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
+#include "device/media_lists.h"
+#include "device/print_mode_tables.h"
 #include "text.h"
 
 namespace pnk {
 
 namespace {
 
-// Widest printable width of any paper (borderless 36-inch roll) at 360 dpi, and the longest
-// page the stand-in accepts (600 inches of roll) at 360 dpi.
-constexpr std::int32_t kMaxWidthAt360 = 13044;
+// The longest page the stand-in accepts (600 inches of roll) at 360 dpi.
 constexpr std::int32_t kMaxHeightAt360 = 216000;
 // Band widths beyond this are refused before any stride arithmetic.
 constexpr std::int32_t kMaxBandWidth = 1 << 20;
+// Room beside the image that a paper may have: two margins of 42 dots at 360 dpi.
+constexpr std::int32_t kPaperMarginsAt360 = 84;
 
-constexpr std::int32_t kMediaCodes[] = {0x001, 0x112, 0x113, 0x119, 0x131, 0x132, 0x13e,
-                                        0x14a, 0x14d, 0x16b, 0x16c, 0x16d, 0x16e};
+// What bidirectional printing adds to the flag word of a print mode row.
+constexpr std::int32_t kBidirectionalFlag = 4;
+
 constexpr std::int32_t kPaperIds[] = {8, 9, 256, 257, 261, 262, 605, 606, 610, 611};
+
+// The widest image of any row of the driver's media size lists, at 360 dpi: the printer takes
+// every paper the driver knows, and nothing wider.
+std::int32_t widest_listed_image() {
+  static const std::int32_t widest = [] {
+    std::int32_t found = 0;
+    for (std::int32_t device_id = 0; device_id < 4; ++device_id) {
+      for (std::int32_t source = 0; source < kMediaSourceCount; ++source) {
+        const MediaSizeList* list = SelectMediaSizeList(device_id, source);
+        if (list == nullptr) continue;
+        for (const MediaSizeEntry& row : list->rows) found = std::max(found, row.printable_width);
+      }
+    }
+    return found;
+  }();
+  return widest;
+}
+
+// The print mode tables with the colour output they belong to.
+struct ModeTable {
+  char letter;
+  bool color;
+  std::span<const PrintModeEntry> rows;
+};
+constexpr ModeTable kModeTables[] = {
+    {'A', true, kPrintModeTableA},
+    {'B', false, kPrintModeTableB},
+    {'C', true, kPrintModeTableC},
+    {'D', false, kPrintModeTableD},
+};
 
 Refusal violation(std::string reason) { return Refusal{kPrintModuleProcedureViolation, std::move(reason)}; }
 
@@ -131,7 +165,7 @@ CheckResult check_geometry(const JobSetupRecord& setup) {
   PNK_TRY(expect_equal("printable_height", setup.printable_height, setup.image_height));
   // Paper sizes: positive; borderless rows hand over a printable width beyond the paper.
   const std::int32_t scale = dpi / 360;
-  PNK_TRY(expect_range("paper_width", setup.paper_width, 1, max_image_width(dpi) + 84 * scale));
+  PNK_TRY(expect_range("paper_width", setup.paper_width, 1, max_image_width(dpi) + kPaperMarginsAt360 * scale));
   PNK_TRY(expect_range("paper_height", setup.paper_height, 1, max_image_height(setup.mode_col5) + 240 * scale));
   const std::int32_t margin = 42 * dpi / 360;
   PNK_TRY(expect_zero("margin_1", setup.margin_1));
@@ -152,25 +186,35 @@ std::optional<PageColor> page_color_for(std::int32_t color_value) {
   }
 }
 
-std::int32_t max_image_width(std::int32_t dpi) { return kMaxWidthAt360 * (dpi / 360); }
+std::int32_t max_image_width(std::int32_t dpi) { return widest_listed_image() * (dpi / 360); }
 std::int32_t max_image_height(std::int32_t dpi) { return kMaxHeightAt360 * (dpi / 360); }
+
+std::vector<PrintModeMatch> print_modes_of(const JobSetupRecord& s) {
+  std::vector<PrintModeMatch> found;
+  for (const ModeTable& table : kModeTables) {
+    for (std::size_t row = 0; row < table.rows.size(); ++row) {
+      const auto& c = table.rows[row].column;
+      // Grey and 1-bit pages of papers without the mono gamma flag hand over column 2 as 0;
+      // bidirectional printing adds 4 to the flag word.
+      const bool same = s.media_code == c[0] && s.mode_col1 == c[1] && (s.mode_col2 == c[2] || s.mode_col2 == 0) &&
+                        s.mode_col3 == c[3] && s.mode_col4 == c[4] && s.mode_col5 == c[5] && s.mode_col6 == c[6] &&
+                        s.mode_col7 == c[7] && (s.mode_flags & ~kBidirectionalFlag) == c[8] && s.mode_col9 == c[9];
+      if (same) found.push_back({table.letter, static_cast<std::int32_t>(row), table.color, c[10]});
+    }
+  }
+  return found;
+}
 
 CheckResult check_setup_record(const JobSetupRecord& s) {
   PNK_TRY(expect_equal<int>("JobSetupRecord.version", s.version, kJobSetupRecordVersion));
-  PNK_TRY(expect_equal("mode_col1", s.mode_col1, 7));
-  PNK_TRY(expect_one_of("mode_col2", s.mode_col2, {0, 16}));
-  PNK_TRY(expect_one_of("mode_col3", s.mode_col3, {0, 16}));
-  PNK_TRY(expect_one_of("mode_col4", s.mode_col4, {360, 720}));
-  PNK_TRY(expect_equal("mode_col5", s.mode_col5, s.mode_col4));
-  PNK_TRY(expect_one_of("mode_col6", s.mode_col6, {360, 720}));
-  PNK_TRY(expect_one_of("mode_col7", s.mode_col7, {360, 720, 1440}));
-  PNK_TRY(expect_listed("media_code", s.media_code, kMediaCodes, true));
-  PNK_TRY(expect_equal("mode_col9", s.mode_col9, 2));
   PNK_TRY(expect_equal("fixed_1", s.fixed_1, 1));
-  if (auto r = expect_one_of("mode_flags without the bidirectional bit", s.mode_flags & ~4,
-                             {0x800, 0x801, 0x803, 0x881, 0x883})) {
-    r->reason = "mode_flags " + hex(s.mode_flags) + " is not a print mode flag word";
-    return r;
+  if (print_modes_of(s).empty()) {
+    return violation("the print mode columns (media_code " + hex(s.media_code) + ", mode_col1..9 " +
+                     std::to_string(s.mode_col1) + " " + std::to_string(s.mode_col2) + " " +
+                     std::to_string(s.mode_col3) + " " + std::to_string(s.mode_col4) + " " +
+                     std::to_string(s.mode_col5) + " " + std::to_string(s.mode_col6) + " " +
+                     std::to_string(s.mode_col7) + " " + hex(s.mode_flags) + " " + std::to_string(s.mode_col9) +
+                     ") are no row of the print mode tables");
   }
   PNK_TRY(expect_equal<int>("fixed_ffff", s.fixed_ffff, kJobSetupFixedFFFF));
   PNK_TRY(expect_zero("reserved_80", s.reserved_80));
@@ -296,6 +340,21 @@ CheckResult check_color_record(const ColorRecord& c) {
     }
   }
   return std::nullopt;
+}
+
+CheckResult check_color_mode(const ColorRecord& c, const std::vector<PrintModeMatch>& modes) {
+  // Colour pages take their colour value from the colour mode list or table A; monochrome
+  // pages take column 10 of their row of table B or D.
+  const bool color = c.color_value == 0 || c.color_value == 2;
+  for (const PrintModeMatch& mode : modes) {
+    if (mode.color == color && (color || mode.column_10 == c.color_value)) return std::nullopt;
+  }
+  std::string rows;
+  for (const PrintModeMatch& mode : modes) {
+    rows += (rows.empty() ? "" : ", ") + std::string(1, mode.table) + std::to_string(mode.row);
+  }
+  return violation("color_value " + std::to_string(c.color_value) + " does not belong to the job's print mode rows (" +
+                   rows + ")");
 }
 
 CheckResult check_band(const BandRect* source, const BandBitmap* bitmap, std::int32_t zero,

@@ -47,6 +47,7 @@ void Script::reset() {
   counts_.clear();
   piece_size_ = kPnkDefaultPieceSize;
   dump_path_.clear();
+  band_path_.clear();
   log_ = false;
   silent_ = false;
   last_refusal_.clear();
@@ -112,6 +113,14 @@ void Script::dump(const nlohmann::json& event) const {
   if (file == nullptr) return;
   const std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::fwrite(line.data(), 1, line.size(), file);
+  std::fclose(file);
+}
+
+void Script::capture_band(const std::uint8_t* pixels, std::size_t bytes) const {
+  if (band_path_.empty()) return;
+  std::FILE* file = std::fopen(band_path_.c_str(), "abe");
+  if (file == nullptr) return;
+  std::fwrite(pixels, 1, bytes, file);
   std::fclose(file);
 }
 

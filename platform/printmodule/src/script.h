@@ -2,6 +2,7 @@
 // refusal log. One per loaded module; the module is used from one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -20,6 +21,9 @@ class Script {
   bool fail_call(const std::string& entry, std::int32_t nth, std::int32_t code);
   bool set_piece_size(std::int32_t bytes);
   void set_dump_path(std::string path) { dump_path_ = std::move(path); }
+  void set_band_path(std::string path) { band_path_ = std::move(path); }
+  // Append `bytes` bytes of band pixels to the band file (when one is set).
+  void capture_band(const std::uint8_t* pixels, std::size_t bytes) const;
   void set_silent(bool silent) { silent_ = silent; }
   bool silent() const { return silent_; }
 
@@ -50,6 +54,7 @@ class Script {
   std::map<std::string, std::int32_t> counts_;
   std::int32_t piece_size_ = 0;
   std::string dump_path_;
+  std::string band_path_;
   bool log_ = false;
   bool silent_ = false;
   std::string last_refusal_;

@@ -15,6 +15,9 @@ namespace {
 
 thread_local DWORD t_last_error = 0;
 
+// What the test hook asks the calls to answer instead of the real values.
+kvwin::SystemAnswers g_answers;
+
 // Copies text with its terminator when it fits in *size characters.
 BOOL answer_name(const std::u16string& name, LPWSTR buffer, LPDWORD size, bool count_terminator,
                  DWORD too_small_error) {
@@ -41,6 +44,9 @@ DWORD GetLastError() { return t_last_error; }
 void SetLastError(DWORD code) { t_last_error = code; }
 
 BOOL GetUserNameW(LPWSTR buffer, LPDWORD size) {
+  if (!g_answers.user_name.empty()) {
+    return answer_name(g_answers.user_name, buffer, size, true, ERROR_INSUFFICIENT_BUFFER);
+  }
   std::string name;
   std::vector<char> scratch(16384);
   passwd entry{};
@@ -55,6 +61,9 @@ BOOL GetUserNameW(LPWSTR buffer, LPDWORD size) {
 }
 
 BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size) {
+  if (!g_answers.computer_name.empty()) {
+    return answer_name(g_answers.computer_name, buffer, size, false, ERROR_BUFFER_OVERFLOW);
+  }
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) != 0) {
     std::strcpy(host, "LOCALHOST");
@@ -74,13 +83,15 @@ BOOL GetVersionExW(LPOSVERSIONINFOW info) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  info->dwMajorVersion = 6;
-  info->dwMinorVersion = 2;
-  info->dwBuildNumber = 9200;
-  info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+  info->dwMajorVersion = g_answers.version_set ? g_answers.major_version : 6;
+  info->dwMinorVersion = g_answers.version_set ? g_answers.minor_version : 2;
+  info->dwBuildNumber = g_answers.version_set ? 0 : 9200;
+  info->dwPlatformId = g_answers.version_set ? g_answers.platform_id : VER_PLATFORM_WIN32_NT;
   std::fill(std::begin(info->szCSDVersion), std::end(info->szCSDVersion), u'\0');
   return TRUE;
 }
+
+void kvwin::set_system_answers(const SystemAnswers* answers) { g_answers = answers ? *answers : SystemAnswers{}; }
 
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 

@@ -200,5 +200,6 @@ BOOL VerQueryValueW(LPCVOID block, LPCWSTR sub_block, LPVOID* buffer, UINT* leng
   if (length != nullptr) {
     *length = node->value_length;
   }
-  return node->value_length > 0 ? TRUE : FALSE;
+  // A present value answers TRUE also when it is empty (length 0), as Windows does.
+  return TRUE;
 }

@@ -156,35 +156,54 @@ TEST(Exception, SeverityByClass)
     EXPECT_EQ(severe_copy.severity(), 4);
 }
 
+// Each base takes the error, and only the handler of the matching class runs: a handler that
+// never runs fails the test, so nothing passes when nothing is thrown.
 TEST(Exception, ThrownErrorIsCaughtAsEachBase)
 {
     Thrower thrower;
     ASSERT_TRUE(thrower.ready());
     const WCHAR detail[] = u"pCF";
+    const auto throw_error = [&] { thrower.throw_error(k_location, detail); };
+
+    bool caught = false;
     try {
-        thrower.throw_error(k_location, detail);
+        throw_error();
     } catch (const KT_Exception& e) {
+        caught = true;
         EXPECT_EQ(e.severity(), 2);
         EXPECT_EQ(text(e.get_detail()), u"pCF");
         EXPECT_EQ(e.get_trace_count(), 1);
     }
+    EXPECT_TRUE(caught) << "as KT_Exception";
+
+    caught = false;
     try {
-        thrower.throw_error(k_location, detail);
+        throw_error();
     } catch (const std::exception& e) {
+        caught = true;
         EXPECT_NE(std::strstr(e.what(), "pCF"), nullptr);
     }
+    EXPECT_TRUE(caught) << "as std::exception";
+
+    caught = false;
     try {
-        thrower.throw_error(k_location, detail);
+        throw_error();
     } catch (const KT_Object& o) {
+        caught = true;
         EXPECT_NE(dynamic_cast<const KT_Error*>(&o), nullptr);
     }
+    EXPECT_TRUE(caught) << "as KT_Object";
+
+    caught = false;
     try {
         thrower.throw_severe_error();
     } catch (const KT_Error&) {
         ADD_FAILURE() << "a severe error is not a KT_Error";
     } catch (const KT_Severe_Error& e) {
+        caught = true;
         EXPECT_EQ(e.severity(), 4);
     }
+    EXPECT_TRUE(caught) << "as KT_Severe_Error";
 }
 
 TEST(Exception, CatchSiteAddsALabelAndRethrowsTheSameObject)
@@ -193,6 +212,7 @@ TEST(Exception, CatchSiteAddsALabelAndRethrowsTheSameObject)
     Thrower thrower;
     ASSERT_TRUE(thrower.ready());
     const KT_Exception* first = nullptr;
+    bool caught_again = false;
     try {
         try {
             thrower.throw_error(k_location, nullptr);
@@ -202,10 +222,13 @@ TEST(Exception, CatchSiteAddsALabelAndRethrowsTheSameObject)
             throw;
         }
     } catch (const KT_Error& e) {
+        caught_again = true;
         EXPECT_EQ(&e, first);
         EXPECT_EQ(e.get_trace_count(), 2);
         EXPECT_EQ(e.get_trace(1), label);
     }
+    EXPECT_TRUE(caught_again);
+    EXPECT_NE(first, nullptr);
 }
 
 TEST(Exception, HeapExceptionsUseTheHostHeap)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "kavel/object.h"
@@ -175,18 +176,54 @@ TEST(PmLoad, ReadErrorIsAnOpenError)
     EXPECT_NE(failure.detail.find("cannot read the file"), std::string::npos) << failure.detail;
 }
 
+// Whether loading `path` fails with the open error and a detail holding `detail_part`.
+bool is_open_error(const std::string& path, const char* detail_part)
+{
+    PM_Object pm;
+    const LoadFailure failure = pmtest::load_failure(pm, wide(path), 5, u"\\");
+    return failure.message_id == PM_MSG_FILE_OPEN && failure.detail.find(detail_part) != std::string::npos;
+}
+
+// The same check as a user without rights to the file: run directly by an ordinary user, and
+// by root in a child process that has dropped to the unprivileged user "nobody" (65534).
+bool is_open_error_without_rights(const std::string& path, const char* detail_part)
+{
+    if (::geteuid() != 0) {
+        return is_open_error(path, detail_part);
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0 && ::access(path.c_str(), R_OK) != 0;
+        ::_exit(dropped && is_open_error(path, detail_part) ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(PmLoad, UnreadableFileIsAnOpenError)
 {
     ScratchFolder folder;
-    PM_Object pm;
     const std::string locked = folder.write("locked.json", pmtest::property_file(""));
     ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
-    if (::access(locked.c_str(), R_OK) == 0) {
-        GTEST_SKIP() << "running with rights that read any file";
+    EXPECT_TRUE(is_open_error_without_rights(locked, "Permission denied"));
+
+    // Paths that no rights make readable as a property file.
+    const std::string subfolder = folder.path() + "/a-folder.json";
+    ASSERT_EQ(::mkdir(subfolder.c_str(), 0700), 0);
+    const std::string fifo = folder.path() + "/a-fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string file = folder.write("file.json", pmtest::property_file(""));
+    const struct {
+        std::string path;
+        const char* detail_part;
+    } cases[] = {
+        {subfolder, "not a regular file"},
+        {fifo, "not a regular file"},
+        {file + "/inside.json", "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(is_open_error(c.path, c.detail_part)) << c.path;
     }
-    const LoadFailure failure = pmtest::load_failure(pm, wide(locked), 5, u"\\");
-    EXPECT_EQ(failure.message_id, PM_MSG_FILE_OPEN);
-    EXPECT_NE(failure.detail.find("Permission denied"), std::string::npos) << failure.detail;
 }
 
 TEST(PmLoad, OversizedFileIsRefusedBeforeParsing)

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::int32_t kViolation = kPrintModuleProcedureViolation;
 constexpr std::int32_t kBadHandle = kPrintModuleBadHandle;
+constexpr const char* kNoModeRow = "are no row of the print mode tables";
 
 // Test names from the case names: every character that is not a letter or digit becomes '_'.
 template <class Info>
@@ -65,12 +66,18 @@ const SpoiledJob kSpoiledJobs[] = {
     {"fixed_ffff 0xFFFE", [](JobRecords& r) { r.setup.fixed_ffff = 0xFFFE; }, "fixed_ffff"},
     {"fixed_1759 0", [](JobRecords& r) { r.quality.fixed_1759 = 0; }, "fixed_1759"},
     {"media code unknown", [](JobRecords& r) { r.setup.media_code = 0x200; }, "media_code 0x200"},
-    {"resolution 600", [](JobRecords& r) { r.setup.mode_col4 = r.setup.mode_col5 = 600; }, "mode_col4"},
-    {"x and y resolution differ", [](JobRecords& r) { r.setup.mode_col5 = 720; }, "mode_col5"},
-    {"mode flags unknown", [](JobRecords& r) { r.setup.mode_flags = 0x802; }, "mode_flags 0x802"},
+    {"resolution 600", [](JobRecords& r) { r.setup.mode_col4 = r.setup.mode_col5 = 600; }, kNoModeRow},
+    {"x and y resolution differ", [](JobRecords& r) { r.setup.mode_col5 = 720; }, kNoModeRow},
+    {"mode flags unknown", [](JobRecords& r) { r.setup.mode_flags = 0x802; }, "0x802 2) are no row"},
+    // Columns that each occur in some row, but not together in one.
+    {"media code of another row", [](JobRecords& r) { r.setup.media_code = 0x131; r.setup.mode_flags = 0x803; }, kNoModeRow},
+    {"720 dpi columns with a 360 dpi row", [](JobRecords& r) { r.setup.mode_col4 = r.setup.mode_col5 = 720; }, kNoModeRow},
+    {"flag word of the 720 dpi row", [](JobRecords& r) { r.setup.mode_flags = 0x801; }, kNoModeRow},
+    {"column 7 of another row", [](JobRecords& r) { r.setup.mode_col7 = 1440; }, kNoModeRow},
     {"reserved_128 set", [](JobRecords& r) { r.setup.reserved_128 = 1; }, "reserved_128"},
     {"image width 0 (geometry left unset)", [](JobRecords& r) { r.setup.image_width = r.setup.printable_width = 0; }, "image_width is 0"},
-    {"image wider than the printer", [](JobRecords& r) { r.setup.image_width = r.setup.printable_width = 13045; }, "image_width is 13045"},
+    // The widest paper of the media size lists: ANSI E roll borderless landscape, 15924 dots.
+    {"image wider than the printer", [](JobRecords& r) { r.setup.image_width = r.setup.printable_width = 15925; }, "image_width is 15925"},
     {"printable and image width differ", [](JobRecords& r) { r.setup.printable_width = 6; }, "printable_width"},
     {"page flags of another kind", [](JobRecords& r) { r.setup.page_flags = 0x80000010; }, "page_flags"},
     {"page kind unknown", [](JobRecords& r) { r.setup.page_kind = 5; }, "page_kind 5"},
@@ -159,7 +166,42 @@ const SpoiledColor kSpoiledColors[] = {
     {"mono gamma record in colour", [](JobRecords& r) { r.make_grey(); r.color.color_value = 2; r.color.gamma_value = 220; }},
     {"mono gamma value 190", [](JobRecords& r) { r.make_grey(); r.mono_gamma.mono_gamma_value = 190; }},
     {"mono gamma first word 0", [](JobRecords& r) { r.make_grey(); r.mono_gamma.fixed_1 = 0; }},
+    // Well-formed colour records that do not belong to the job's colour row (table A row 0).
+    {"grey on a colour row", [](JobRecords& r) { r.make_grey(); }},
+    {"black on a colour row", [](JobRecords& r) { r.make_black(); }},
 };
+
+// A monochrome row takes only its own column 10 as the colour value.
+TEST(PrintModuleColorMode, MonochromeRowsTakeTheirOwnColourValue) {
+  struct Case {
+    const char* name;
+    Mode mode;
+    void (JobRecords::*make)();
+    std::int32_t answer;
+  };
+  const Case cases[] = {
+      {"black on table B row 0", kMatteMono360, &JobRecords::make_black, 0},
+      {"grey on table B row 0 (column 10 is 4)", kMatteMono360, &JobRecords::make_grey, kViolation},
+      {"grey on table D row 4", kPhotoMono360, &JobRecords::make_grey, 0},
+      {"black on table D row 4 (column 10 is 7)", kPhotoMono360, &JobRecords::make_black, kViolation},
+      {"colour on a monochrome row", kPhotoMono360, &JobRecords::make_color, kViolation},
+      {"colour on a colour row", kMatteColor720Paper1, &JobRecords::make_color, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_module();
+    JobRecords records(c.mode);
+    (records.*c.make)();
+    std::int32_t job = 0;
+    ASSERT_EQ(module().init_job(&job, &records.setup, &records.modules), 0) << module().last_refusal();
+    EXPECT_EQ(module().init_page(job, &records.color), c.answer) << module().last_refusal();
+    if (c.answer != 0) {
+      EXPECT_NE(std::string(module().last_refusal()).find("does not belong to the job's print mode rows"),
+                std::string::npos)
+          << module().last_refusal();
+    }
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Records, PrintModuleBadInitPage, ::testing::ValuesIn(kSpoiledColors),
                          [](const auto& info) { return param_name(info); });
@@ -297,7 +339,10 @@ const Sequence kSequences[] = {
     {"DestroyJob with the page open ends the job",
      {{Op::Job, 0}, {Op::Page, 0}, {Op::Destroy, kViolation}, {Op::Term, kBadHandle}, {Op::Destroy, kBadHandle}}},
     {"DestroyJob twice", {{Op::Job, 0}, {Op::Page, 0}, {Op::Term, 0}, {Op::Destroy, 0}, {Op::Destroy, kBadHandle}}},
-    {"DestroyJob without a page", {{Op::Job, 0}, {Op::Destroy, 0}}},
+    // The records' call order has a page in every job: DestroyJob without one is refused,
+    // and the job ends all the same.
+    {"DestroyJob without a page ends the job", {{Op::Job, 0}, {Op::Destroy, kViolation}, {Op::Page, kBadHandle}}},
+    {"DestroyJob after a reset page", {{Op::Job, 0}, {Op::Page, 0}, {Op::Reset, 0}, {Op::Destroy, 0}}},
     {"a stale handle", {{Op::Job, 0}, {Op::StaleHandle, 0}, {Op::Page, kBadHandle}}},
     {"bands overlap", {{Op::Job, 0}, {Op::Page, 0}, {Op::Band, 0}, {Op::Band, kViolation, 0}, {Op::Band, 0, 2}}},
     {"bands leave a gap", {{Op::Job, 0}, {Op::Page, 0}, {Op::Band, 0}, {Op::Band, kViolation, 4}}},

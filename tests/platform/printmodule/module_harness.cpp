@@ -40,6 +40,7 @@ Module load_module() {
   m.set_dump_path = lookup<PnkScriptSetDumpPathProc>(m.handle, kPnkScriptSetDumpPathName);
   m.call_count = lookup<PnkScriptCallCountProc>(m.handle, kPnkScriptCallCountName);
   m.last_refusal = lookup<PnkScriptLastRefusalProc>(m.handle, kPnkScriptLastRefusalName);
+  m.set_band_path = lookup<PnkScriptSetBandPathProc>(m.handle, kPnkScriptSetBandPathName);
   return m;
 }
 

@@ -31,6 +31,7 @@ struct Module {
   PnkScriptSetDumpPathProc set_dump_path = nullptr;
   PnkScriptCallCountProc call_count = nullptr;
   PnkScriptLastRefusalProc last_refusal = nullptr;
+  PnkScriptSetBandPathProc set_band_path = nullptr;
 };
 const Module& module();
 std::string drv_dir();  // POSIX folder of the modules, with a trailing '/'

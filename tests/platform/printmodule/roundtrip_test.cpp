@@ -284,6 +284,10 @@ TEST_F(PrintModuleJob, JobsGetDistinctHandlesAndMayOverlap) {
   ASSERT_EQ(module().init_job(&first, &a.setup, &a.modules), 0);
   ASSERT_EQ(module().init_job(&second, &b.setup, &b.modules), 0);
   EXPECT_NE(first, second);
+  for (const std::int32_t job : {second, first}) {
+    EXPECT_EQ(module().init_page(job, &a.color), 0);
+    EXPECT_EQ(module().terminate_page(job), 0);
+  }
   EXPECT_EQ(module().destroy_job(first), 0);
   EXPECT_EQ(module().destroy_job(second), 0);
 }

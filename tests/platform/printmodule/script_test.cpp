@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -91,7 +92,8 @@ TEST_F(PrintModuleScript, AScriptedInitJobFailureWritesNoHandle) {
   EXPECT_EQ(job, -3);
   EXPECT_TRUE(sink().bytes.empty());
   EXPECT_EQ(module().init_job(&job, &records.setup, &records.modules), 0);
-  EXPECT_EQ(module().destroy_job(job), 0);
+  // No page began: refused, and the job ends.
+  EXPECT_EQ(module().destroy_job(job), kPrintModuleProcedureViolation);
 }
 
 TEST_F(PrintModuleScript, UnknownEntryPointsAreRejected) {
@@ -150,7 +152,7 @@ TEST_F(PrintModuleScript, ResetForgetsTheScript) {
   JobRecords records;
   std::int32_t job = 0;
   EXPECT_EQ(module().init_job(&job, &records.setup, &records.modules), 0);
-  EXPECT_EQ(module().destroy_job(job), 0);
+  EXPECT_EQ(module().destroy_job(job), kPrintModuleProcedureViolation);  // no page began
   EXPECT_EQ(module().call_count(kInitJobName), 1);
 }
 
@@ -163,7 +165,7 @@ TEST_F(PrintModuleScript, RefusalsSayWhy) {
   records.setup.version = 8;
   ASSERT_EQ(module().init_job(&job, &records.setup, &records.modules), 0);
   EXPECT_EQ(std::string(module().last_refusal()), "");
-  EXPECT_EQ(module().destroy_job(job), 0);
+  EXPECT_EQ(module().destroy_job(job), kPrintModuleProcedureViolation);
 }
 
 TEST_F(PrintModuleScript, DumpHoldsEveryCallWithItsRecords) {
@@ -199,7 +201,8 @@ TEST_F(PrintModuleScript, DumpHoldsEveryCallWithItsRecords) {
   EXPECT_EQ(lines[3]["source"], nlohmann::json::array({0, 0, 5, 1}));
   EXPECT_EQ(lines[3]["destination"], nlohmann::json::array({0, 2, 5, 3}));
   EXPECT_EQ(lines[4]["call"], "TerminatePage");
-  EXPECT_EQ(lines[4]["rows"], (nlohmann::json{{"from_bands", 3}, {"clipped", 0}, {"padded", 0}}));
+  EXPECT_EQ(lines[4]["rows"], (nlohmann::json{{"from_bands", 3}, {"clipped", 0}, {"padded", 0}, {"height", 3},
+                                              {"match", true}}));
   EXPECT_EQ(lines[5]["call"], "DestroyJob");
   EXPECT_EQ(lines[5]["bytes"], 0);
   std::int64_t bytes = 0;
@@ -232,8 +235,37 @@ TEST_F(PrintModuleScript, DumpCountsRowsLeftOutAndPadded) {
     EXPECT_EQ(terminate["rows"]["from_bands"], c.from_bands);
     EXPECT_EQ(terminate["rows"]["clipped"], c.clipped);
     EXPECT_EQ(terminate["rows"]["padded"], c.padded);
+    EXPECT_EQ(terminate["rows"]["height"], c.height);
+    EXPECT_EQ(terminate["rows"]["match"], c.sent == c.height);
     std::remove(path.c_str());
   }
+}
+
+// The band file holds the driver's pixels as handed over: rows without the stride's padding,
+// only of accepted bands, also in grey output where the printer data holds other values.
+TEST_F(PrintModuleScript, BandFileHoldsThePixelsAsHandedOver) {
+  const std::string path = ::testing::TempDir() + "pnk204_bands_" + std::to_string(getpid()) + ".raw";
+  std::remove(path.c_str());
+  ASSERT_EQ(module().set_band_path(path.c_str()), 0);
+  JobRecords records(kPhotoMono360, 5, 3);
+  records.make_grey();
+  const Page page = random_page(5, 3, 21);
+  std::int32_t job = 0;
+  ASSERT_EQ(module().init_job(&job, &records.setup, &records.modules), 0);
+  ASSERT_EQ(module().init_page(job, &records.color), 0);
+  BandRect bad_source{0, 0, 5, 3};  // three rows: refused, not captured
+  BandRect bad_destination{0, 0, 5, 3};
+  BandBitmap bitmap{5 * 4, page.pixels.data()};
+  BandReserved reserved{};
+  EXPECT_EQ(module().band_out(job, &bad_source, &bitmap, 0, &bad_destination, &reserved), kPrintModuleProcedureViolation);
+  ASSERT_EQ(send_page(job, page, 12), 0);
+  ASSERT_EQ(module().terminate_page(job), 0);
+  ASSERT_EQ(module().destroy_job(job), 0);
+  module().set_band_path(nullptr);
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> captured((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(captured, page.pixels);
+  std::remove(path.c_str());
 }
 
 TEST_F(PrintModuleScript, DumpRecordsRefusedCallsAndTheirReason) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -229,6 +230,63 @@ TEST(Win32Version, TooSmallBufferIsCutAndQueriesStayInside) {
   UINT length = 0;
   EXPECT_TRUE(VerQueryValueW(block.data(), u"\\", &data, &length));
   EXPECT_FALSE(VerQueryValueW(block.data(), u"\\VarFileInfo\\Translation", &data, &length));
+}
+
+// A version tree node: length, value length, type, key, value, children, each part padded to
+// four bytes.
+std::vector<std::uint8_t> version_node(const std::u16string& key, std::uint16_t type,
+                                       const std::vector<std::uint8_t>& value, std::uint16_t value_length,
+                                       const std::vector<std::uint8_t>& children) {
+  std::vector<std::uint8_t> node(6, 0);
+  const auto pad = [&node] { node.resize((node.size() + 3) & ~std::size_t{3}, 0); };
+  for (char16_t c : key + u'\0') {
+    node.push_back(static_cast<std::uint8_t>(c & 0xFF));
+    node.push_back(static_cast<std::uint8_t>(c >> 8));
+  }
+  pad();
+  node.insert(node.end(), value.begin(), value.end());
+  pad();
+  node.insert(node.end(), children.begin(), children.end());
+  const auto length = static_cast<std::uint16_t>(node.size());
+  std::memcpy(node.data(), &length, 2);
+  std::memcpy(node.data() + 2, &value_length, 2);
+  std::memcpy(node.data() + 4, &type, 2);
+  return node;
+}
+
+TEST(Win32Version, PresentValuesAnswerTrueAlsoWhenEmpty) {
+  // VS_VERSION_INFO > VarFileInfo > Translation (empty) and StringFileInfo > 040904B0 >
+  // Comments (text of one character: the terminator).
+  const auto translation = version_node(u"Translation", 0, {}, 0, {});
+  const auto var_info = version_node(u"VarFileInfo", 1, {}, 0, translation);
+  const auto comments = version_node(u"Comments", 1, {0, 0}, 1, {});
+  const auto table = version_node(u"040904B0", 1, {}, 0, comments);
+  const auto string_info = version_node(u"StringFileInfo", 1, {}, 0, table);
+  std::vector<std::uint8_t> children = string_info;
+  children.insert(children.end(), var_info.begin(), var_info.end());
+  const auto block = version_node(u"VS_VERSION_INFO", 0, {}, 0, children);
+
+  struct Case {
+    const char16_t* path;
+    BOOL answer;
+    UINT length;
+  };
+  const Case cases[] = {
+      {u"\\VarFileInfo\\Translation", TRUE, 0},
+      {u"\\StringFileInfo\\040904B0\\Comments", TRUE, 1},
+      {u"\\VarFileInfo\\NoSuchValue", FALSE, 0},
+      {u"\\NoSuchBlock\\Translation", FALSE, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(kvwin::to_utf8(c.path));
+    LPVOID data = nullptr;
+    UINT length = 99;
+    EXPECT_EQ(VerQueryValueW(block.data(), c.path, &data, &length), c.answer);
+    EXPECT_EQ(length, c.length);
+    if (c.answer) {
+      EXPECT_NE(data, nullptr);
+    }
+  }
 }
 
 TEST(Win32Version, FilesWithoutVersionInformation) {

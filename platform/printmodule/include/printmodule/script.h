@@ -17,6 +17,7 @@ inline constexpr char kPnkScriptSetSilentName[] = "PnkScript_SetSilent";
 inline constexpr char kPnkScriptSetDumpPathName[] = "PnkScript_SetDumpPath";
 inline constexpr char kPnkScriptCallCountName[] = "PnkScript_CallCount";
 inline constexpr char kPnkScriptLastRefusalName[] = "PnkScript_LastRefusal";
+inline constexpr char kPnkScriptSetBandPathName[] = "PnkScript_SetBandPath";
 
 // Forget the script and the call counts, then apply the environment variables.
 using PnkScriptResetProc = void (*)();
@@ -35,6 +36,11 @@ using PnkScriptSetDumpPathProc = std::int32_t (*)(const char* path);
 using PnkScriptCallCountProc = std::int32_t (*)(const char* entry);
 // Why the last refused call was refused ("" when the last call succeeded).
 using PnkScriptLastRefusalProc = const char* (*)();
+// Append the pixels of every accepted band to the file `path`, exactly as the driver handed
+// them over (32-bit words, the band's width a row, rows without the stride's padding), so that
+// tests see the driver's own pixels rather than what the module makes of them. null or ""
+// stops it.
+using PnkScriptSetBandPathProc = std::int32_t (*)(const char* path);
 
 // Environment variables read at load and by PnkScript_Reset.
 inline constexpr char kPnkFailEnv[] = "ZANTO_PNK204_FAIL";    // "Entry:nth:code[,Entry:nth:code...]"

@@ -1,6 +1,8 @@
 // Per-thread last error, error codes, user and computer names, system version.
 #pragma once
 
+#include <string>
+
 #include "win32/types.h"
 
 // Error codes as GetLastError answers them.
@@ -77,6 +79,22 @@ KV_API BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size);
 // Answers what Windows answers a program without a compatibility manifest: NT 6.2.
 // dwOSVersionInfoSize must be sizeof(OSVERSIONINFOW) (276).
 KV_API BOOL GetVersionExW(LPOSVERSIONINFOW info);
+
+// Test hook: what GetUserNameW, GetComputerNameW and GetVersionExW answer instead of the
+// process's user, its host and NT 6.2, so that tests can reach the callers' handling of long
+// names and of other Windows versions. An empty name (or a null `system_answers`) answers the
+// real one again; a name set here is answered as given, also beyond the length Windows keeps.
+namespace kvwin {
+struct SystemAnswers {
+  std::u16string user_name;
+  std::u16string computer_name;
+  bool version_set = false;
+  DWORD platform_id = 0;
+  DWORD major_version = 0;
+  DWORD minor_version = 0;
+};
+KV_API void set_system_answers(const SystemAnswers* answers);
+}  // namespace kvwin
 
 KV_API DWORD GetCurrentProcessId();
 KV_API HANDLE GetCurrentProcess();
