@@ -1,10 +1,8 @@
-// RASTER_Driver::end_picture with all its exits, write_output, the printer-data callback, the
-// copy file with its chunk table, and the replay of copies 2..N.
+// RASTER_Driver::end_picture as a chain of named steps over one page job, and write_output.
 #include "device/page_output.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -12,6 +10,7 @@
 #include "device/media_lists.h"
 #include "device/print_module.h"
 #include "device/raster.h"
+#include "device/device_errors.h"
 #include "device/setting_lists.h"
 #include "device/spool_window.h"
 #include "plotcfg/exception.h"
@@ -20,17 +19,9 @@
 
 std::int32_t g_grey_output = 0;
 std::int32_t g_indexed_grey = 0;
-HANDLE g_copy_file = INVALID_HANDLE_VALUE;
-bool g_copy_file_incomplete = false;
-std::int32_t* g_chunk_table = nullptr;
-std::int32_t g_chunk_table_size = 0;
-std::int32_t g_chunk_index = 0;
-std::int32_t g_largest_chunk = 0;
-std::int64_t g_replay_offset = 0;
 
 namespace {
 
-constexpr WCHAR k_revision[] = u"$Workfile: raster $ $Revision: 37 $";
 constexpr WCHAR k_end_picture_label[] = u"RASTER_Driver::end_picture";
 constexpr int kMessageMemory = 100;
 constexpr int kMessageOutput = 104;
@@ -48,8 +39,8 @@ std::int32_t RowFormat(std::int32_t color_system) noexcept
 // The host's plot-file name of the page, split as the copy file needs it.
 struct PlotFileName {
     std::u16string drive_and_folder;
-    bool names_file = false;   // a file name part: the host plots to that file
-    bool too_long = false;     // longer than a plot path may be
+    bool names_file = false;  // a file name part: the host plots to that file
+    bool too_long = false;    // longer than a plot path may be
 };
 
 PlotFileName ReadPlotFileName(const KT_Plotter_Definition* definition)
@@ -79,173 +70,367 @@ PlotFileName ReadPlotFileName(const KT_Plotter_Definition* definition)
     return result;
 }
 
-void CloseCopyFile() noexcept
-{
-    if (g_copy_file != INVALID_HANDLE_VALUE) {
-        CloseHandle(g_copy_file);
-    }
-    g_copy_file = INVALID_HANDLE_VALUE;
-}
+// One page through the print-command module. Each step of end_picture is one member; what a
+// step makes (module, row reader, buffers, copy file, window) is released by the destructor
+// on every path. Only finish() ends the output document as complete: a page that leaves by
+// an exception is abandoned, so its partial printer data never takes the place of an earlier
+// plot file nor reaches a spooler as a job.
+class PageOutput {
+public:
+    explicit PageOutput(RASTER_Driver& device) : device_(device) {}
+    PageOutput(const PageOutput&) = delete;
+    PageOutput& operator=(const PageOutput&) = delete;
+    ~PageOutput() { end_page(false); }
 
-void FreeChunkTable() noexcept
-{
-    delete[] g_chunk_table;
-    g_chunk_table = nullptr;
-    g_chunk_table_size = 0;
-}
+    void choose_compression();
+    bool cancelled_before_job();
+    void read_plot_file_name();
+    void require_ready_output();
+    bool open_row_reader();
+    void prepare_copy_file();
+    void allocate_band();
+    void load_module();
+    void start_job();
+    void open_spool_window();
+    void send_page();
+    void end_job();
+    void replay_copies();
+    // Ends the document as complete.
+    void finish() noexcept { end_page(true); }
 
-// What one job holds. Whatever is still held when the job ends, on any path, is released.
-struct PageJob {
-    PrintModule module;
-    std::unique_ptr<Ivra::RowReader> reader;
-    Ivra::DataBuffer row_buffer;
-    std::unique_ptr<std::uint32_t[]> band;
-    std::unique_ptr<std::uint8_t[]> replay_buffer;
+private:
+    [[noreturn]] void fail(int message, const std::u16string& detail);
+    [[noreturn]] void fail_with_code(std::int32_t code);
+    void end_page(bool completed) noexcept;
+    void step_progress();
+    void send_band(std::int32_t top, std::int32_t rows);
+    void send_replayed(std::int32_t bytes);
+    void send_last_chunk_again();
 
-    PageJob() = default;
-    PageJob(const PageJob&) = delete;
-    PageJob& operator=(const PageJob&) = delete;
-    ~PageJob() { release(); }
-
-    void release() noexcept
-    {
-        replay_buffer.reset();
-        band.reset();
-        reader.reset();
-        module.unload();
-        CloseCopyFile();
-        FreeChunkTable();
-    }
+    RASTER_Driver& device_;
+    bool ended_ = false;
+    std::int32_t row_format_ = 24;
+    PlotFileName plot_file_;
+    PrintModule module_;
+    std::int32_t handle_ = 0;
+    std::unique_ptr<Ivra::RowReader> reader_;
+    Ivra::DataBuffer row_buffer_;
+    std::unique_ptr<std::uint32_t[]> band_;
+    std::unique_ptr<std::uint8_t[]> replay_buffer_;
+    float step_threshold_ = 0.0f;
+    std::int32_t step_counter_ = 0;
+    bool stopped_ = false;  // the first pass stopped early: cancelled, or no row left
 };
 
-bool SeekCopyFile(HANDLE file, std::int64_t offset) noexcept
+void PageOutput::fail(int message, const std::u16string& detail)
 {
-    LONG high = static_cast<LONG>(offset >> 32);
-    const DWORD low = SetFilePointer(file, static_cast<LONG>(offset & 0xFFFFFFFF), &high, FILE_BEGIN);
-    return !(low == INVALID_SET_FILE_POINTER && GetLastError() != 0);
+    throw KT_Error(GetResourceDll(), message, k_end_picture_label, detail.c_str(), k_raster_revision);
 }
 
-// Reads exactly `bytes` bytes; false when fewer could be read (they are then not sent).
-bool ReadChunk(HANDLE file, std::uint8_t* buffer, std::int32_t bytes) noexcept
+void PageOutput::fail_with_code(std::int32_t code)
 {
-    if (bytes <= 0) {
-        return bytes == 0;
-    }
-    DWORD read = 0;
-    return ReadFile(file, buffer, static_cast<DWORD>(bytes), &read, nullptr) && read == static_cast<DWORD>(bytes);
+    std::u16string text;
+    PrintModuleErrorText(code, text);
+    fail(kMessageOutput, text);
 }
 
-// The copy file holds exactly the chunks of the first copy; anything else cannot be replayed.
-bool CopyFileIsWhole(HANDLE file) noexcept
+void PageOutput::end_page(bool completed) noexcept
 {
-    if (g_copy_file_incomplete || !g_chunk_table) {
-        return false;
-    }
-    DWORD high = 0;
-    SetLastError(0);
-    const DWORD low = GetFileSize(file, &high);
-    if (low == INVALID_FILE_SIZE && GetLastError() != 0) {
-        return false;
-    }
-    const std::int64_t size = (static_cast<std::int64_t>(high) << 32) | low;
-    return size == g_replay_offset + g_chunk_table[g_chunk_index];
-}
-
-// Copies 2..N from the copy file, chunk by chunk. A copy file that cannot be opened again or
-// does not hold the whole first copy gives no further copies; a chunk that cannot be read in
-// full is never sent, and the replay stops there.
-void ReplayCopies(RASTER_Driver& device, const std::u16string& copy_path, std::uint8_t* buffer, float step_threshold)
-{
-    g_copy_file = CreateFileW(copy_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (g_copy_file == INVALID_HANDLE_VALUE || !CopyFileIsWhole(g_copy_file)) {
-        CloseCopyFile();
+    if (ended_) {
         return;
     }
-    auto send = [&device, buffer](std::int32_t bytes) {
-        if (g_current_driver && bytes > 0) {
-            device.write_output(buffer, bytes);
-        }
-    };
-    std::int32_t step_counter = 0;
-    for (std::int32_t copy = 2; copy <= device.m_copies; ++copy) {
-        if (!SeekCopyFile(g_copy_file, 0)) {
-            break;
-        }
-        RestartSpoolPageBar(g_chunk_index);
-        step_counter = 0;
-        for (std::int32_t i = 0; i <= g_chunk_index; ++i) {
-            if (device.abort_requested()) {
-                // The printer still gets the end of the page it is in.
-                const std::int32_t last = g_chunk_table[g_chunk_index];
-                if (SeekCopyFile(g_copy_file, g_replay_offset) && ReadChunk(g_copy_file, buffer, last)) {
-                    send(last);
-                }
-                CloseCopyFile();
-                return;
-            }
-            StepSpoolBar(g_page_bar);
-            if (static_cast<float>(++step_counter) >= step_threshold) {
-                step_counter = 0;
-                StepSpoolBar(g_copies_bar);
-            }
-            if (!ReadChunk(g_copy_file, buffer, g_chunk_table[i])) {
-                CloseCopyFile();
-                return;
-            }
-            send(g_chunk_table[i]);
+    ended_ = true;
+    replay_buffer_.reset();
+    band_.reset();
+    reader_.reset();
+    module_.unload();
+    CloseCopyFile();
+    CloseSpoolWindow();
+    if (device_.m_plotter_io) {
+        if (completed) {
+            device_.m_plotter_io->end_document();
+        } else {
+            device_.m_plotter_io->abandon_document();
         }
     }
-    CloseCopyFile();
+    device_.m_plot_status = nullptr;
+    device_.m_raster.release();
+}
+
+void PageOutput::choose_compression()
+{
+    row_format_ = RowFormat(device_.m_color_system);
+    const WCHAR* compression = nullptr;
+    if (device_.m_color_system == kColorSystemIndex8 || device_.m_color_system == kColorSystemRgb32) {
+        compression = u"MACPAINT PACKBITS";
+    } else if (device_.m_color_system == kColorSystemBitonal) {
+        compression = u"UNCOMPRESSED";
+    }
+    // The host heap may refuse the text: the page then ends with the driver's own error.
+    if (compression && !device_.m_ie_compression_type.copy(compression)) {
+        fail(kMessageMemory, u"m_ie_compression_type");
+    }
+}
+
+bool PageOutput::cancelled_before_job()
+{
+    return device_.abort_requested() != 0;
+}
+
+void PageOutput::read_plot_file_name()
+{
+    // A plot-file name longer than a plot path may be is refused, never cut or overrun.
+    plot_file_ = ReadPlotFileName(device_.get_definition());
+    if (plot_file_.too_long) {
+        fail(kMessageOutput, kPlotFileNameTooLongText);
+    }
+}
+
+void PageOutput::require_ready_output()
+{
+    if (!device_.m_plotter_io || !device_.m_plotter_io->is_ready()) {
+        fail(kMessageOutput, u"m_plotter_io");
+    }
+}
+
+bool PageOutput::open_row_reader()
+{
+    RASTER_Driver& d = device_;
+    if (d.m_raster.m_image) {
+        reader_.reset(d.m_raster.m_image->createRowReader(Ivra::Size{d.m_max_x + 1, d.m_max_y + 1}, Ivra::Point{0, 0}, 0));
+    }
+    if (!reader_) {
+        return false;  // nothing to print
+    }
+    if (!row_buffer_.setSize(reader_->rowLength() * 4)) {
+        fail(kMessageMemory, u"row buffer");
+    }
+    return true;
+}
+
+void PageOutput::prepare_copy_file()
+{
+    if (device_.m_copies < 2) {
+        return;
+    }
+    if (plot_file_.names_file) {
+        device_.m_copies = 1;
+        return;
+    }
+    switch (OpenCopyFile(plot_file_.drive_and_folder, device_.m_max_y)) {
+    case CopyFileOpen::opened: break;
+    case CopyFileOpen::unavailable: device_.m_copies = 1; break;  // printed once rather than not at all
+    case CopyFileOpen::no_memory: fail(kMessageMemory, u"chunk table");
+    }
+}
+
+void PageOutput::allocate_band()
+{
+    // Made before the job starts, so that a page that cannot be converted sends nothing.
+    const std::int64_t max_x = std::max(device_.m_max_x, 0);
+    const std::int64_t band_width = std::max(device_.m_band_width, 0);
+    const std::int64_t band_words = std::max<std::int64_t>(2 * max_x + 2, band_width + max_x);
+    band_.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(band_words)]());
+    if (!band_) {
+        fail(kMessageMemory, u"band row buffer");
+    }
+}
+
+void PageOutput::load_module()
+{
+    std::u16string failure;
+    if (!module_.load(g_print_module_folder, failure)) {
+        fail(kMessageOutput, failure);
+    }
+}
+
+void PageOutput::start_job()
+{
+    RASTER_Driver& d = device_;
+    JobSetupRecord setup{};
+    QualityRecord quality{};
+    JobIdentityRecord identity{};
+    ModuleRecord modules{};
+    ColorRecord color{};
+    SourceOptionRecord source_option{kSourceOptionWord, 0, 0};
+    MonoGammaRecord mono_gamma{};
+
+    d.fill_setup_record(&setup);
+    d.fill_quality_record(&quality);
+    d.fill_identity_record(&identity);
+    setup.quality = &quality;
+    setup.identity = &identity;
+    if (d.m_media_source == kRollPaperBorderless) {
+        setup.source_option = &source_option;
+    }
+    d.fill_module_record(&modules);
+
+    const bool mono_gamma_paper = PaperHasMonoGamma(d.m_cartridge, d.m_matte_paper, d.m_photo_paper);
+    if ((g_grey_output != 0 || g_indexed_grey != 0 || row_format_ == 1) && !mono_gamma_paper) {
+        setup.mode_col2 = 0;
+    }
+    if (const std::int32_t code = module_.init_job(&handle_, &setup, &modules); code != 0) {
+        fail_with_code(code);
+    }
+
+    d.fill_color_record(&color);
+    if (d.m_color_output == 0 && mono_gamma_paper) {
+        mono_gamma.fixed_1 = 1;
+        mono_gamma.mono_gamma_value = ListRow(MonoGammaList, d.m_mono_gamma_mode).value;
+        color.mono_gamma = &mono_gamma;
+    }
+    if (const std::int32_t code = module_.init_page(handle_, &color); code != 0) {
+        fail_with_code(code);
+    }
+}
+
+void PageOutput::open_spool_window()
+{
+    RASTER_Driver& d = device_;
+    const int template_id = !g_current_driver      ? kSpoolDialogNothing
+                            : plot_file_.names_file ? kSpoolDialogFile
+                                                    : kSpoolDialogPrinter;
+    OpenSpoolWindow(template_id, d.m_copies, d.m_max_y);
+    step_threshold_ = static_cast<float>(d.m_max_y) * static_cast<float>(d.m_copies) / 100.0f;
+    step_counter_ = 0;
+}
+
+void PageOutput::step_progress()
+{
+    StepSpoolBar(g_page_bar);
+    if (static_cast<float>(++step_counter_) >= step_threshold_) {
+        step_counter_ = 0;
+        if (device_.m_copies >= 2) {
+            StepSpoolBar(g_copies_bar);
+        }
+    }
+}
+
+void PageOutput::send_band(std::int32_t top, std::int32_t rows)
+{
+    const std::int32_t width = device_.m_band_width;
+    BandRect source{0, 0, width, rows};
+    BandBitmap bitmap{width * 4, band_.get()};
+    BandRect destination{0, top, width, top + rows};
+    BandReserved reserved{0, 0, 0};
+    if (const std::int32_t code = module_.band_out(handle_, &source, &bitmap, 0, &destination, &reserved); code != 0) {
+        fail_with_code(code);
+    }
+    CloseChunk();
+}
+
+// The first pass: rows from raster row 0 down, two a band.
+void PageOutput::send_page()
+{
+    RASTER_Driver& d = device_;
+    CloseChunk();  // chunk 0: the data of InitJob and InitPage
+    if (d.m_media_source == kRollPaperBorderless) {
+        d.m_max_y -= 1;
+    }
+    bool second_half = false;
+    std::int32_t y = 0;
+    try {
+        for (std::int32_t row = 0; row < d.m_max_y; ++row) {
+            step_progress();
+            if (d.abort_requested()) {
+                d.m_copies = 1;
+                stopped_ = true;
+                return;
+            }
+            std::uint32_t* destination = second_half ? band_.get() + d.m_band_width : band_.get();
+            if (!ConvertRowToRgb32(*reader_, row_buffer_, row_format_, g_grey_output != 0, d.m_max_x, destination)) {
+                stopped_ = true;
+                return;
+            }
+            if (!second_half) {
+                second_half = true;
+                CloseChunk();
+                continue;
+            }
+            second_half = false;
+            send_band(y, 2);
+            y += 2;
+        }
+    } catch (const std::bad_alloc&) {
+        fail(kMessageMemory, u"row buffer");
+    }
+    if (second_half) {
+        send_band(d.m_max_y - 1, 1);  // the lone last row
+    }
+}
+
+void PageOutput::end_job()
+{
+    band_.reset();
+    // A page the module did not end is short of its last rows: the job is still destroyed, and
+    // the page is abandoned with the module's error instead of passing for a printed one.
+    const std::int32_t terminated = module_.terminate_page(handle_);
+    module_.destroy_job(handle_);
+    if (terminated != 0 && !stopped_) {
+        fail_with_code(terminated);
+    }
+    module_.unload();
+    reader_.reset();
+}
+
+void PageOutput::send_replayed(std::int32_t bytes)
+{
+    if (g_current_driver && bytes > 0) {
+        device_.write_output(replay_buffer_.get(), bytes);
+    }
+}
+
+// A replay cancelled: the printer still gets the end of the page it is in, when the file still
+// holds it as written.
+void PageOutput::send_last_chunk_again()
+{
+    if (SeekCopyChunk(true) && ReadCopyChunk(g_chunk_index, replay_buffer_.get()) == CopyCheck::whole) {
+        send_replayed(g_chunk_table[g_chunk_index]);
+    }
+}
+
+// Copies 2..N from the copy file, chunk by chunk, without converting the page again. Only
+// bytes that this job wrote are sent: a copy file that cannot be read back whole, or that
+// someone else changed, ends the page with an error instead of a short or foreign copy.
+void PageOutput::replay_copies()
+{
+    if (device_.m_copies < 2 || !g_chunk_table) {
+        return;
+    }
+    switch (CheckCopyFile()) {
+    case CopyCheck::whole: break;
+    case CopyCheck::not_written: return;  // the first copy is all there is
+    case CopyCheck::unreadable: fail(kMessageOutput, kCopyFileUnreadableText);
+    case CopyCheck::changed: fail(kMessageOutput, kCopyFileChangedText);
+    }
+    replay_buffer_.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(std::max(g_largest_chunk, 1))]);
+    if (!replay_buffer_) {
+        fail(kMessageMemory, u"replay buffer");
+    }
+    for (std::int32_t copy = 2; copy <= device_.m_copies; ++copy) {
+        if (!SeekCopyChunk(false)) {
+            fail(kMessageOutput, kCopyFileUnreadableText);
+        }
+        RestartSpoolPageBar(g_chunk_index);
+        step_counter_ = 0;
+        for (std::int32_t i = 0; i <= g_chunk_index; ++i) {
+            if (device_.abort_requested()) {
+                send_last_chunk_again();
+                return;
+            }
+            step_progress();
+            switch (ReadCopyChunk(i, replay_buffer_.get())) {
+            case CopyCheck::whole: break;
+            case CopyCheck::changed: fail(kMessageOutput, kCopyFileChangedText);
+            case CopyCheck::not_written:
+            case CopyCheck::unreadable: fail(kMessageOutput, kCopyFileUnreadableText);
+            }
+            send_replayed(g_chunk_table[i]);
+        }
+    }
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Chunks and the callback
-// ---------------------------------------------------------------------------------------------
-
-void CloseChunk() noexcept
-{
-    if (!g_chunk_table) {
-        ++g_chunk_index;
-        return;
-    }
-    if (g_chunk_index < 0 || g_chunk_index + 1 >= g_chunk_table_size) {
-        // More chunks than a page has rows: the table cannot describe the copy any more.
-        g_copy_file_incomplete = true;
-        return;
-    }
-    g_replay_offset += g_chunk_table[g_chunk_index];
-    ++g_chunk_index;
-    g_chunk_table[g_chunk_index] = 0;
-}
-
-std::int32_t PRINT_MODULE_CALL OutputWriteCallback(std::int32_t /*context*/, const void* data, std::int32_t length)
-{
-    if (!data || length <= 0) {
-        return 1;
-    }
-    if (g_current_driver) {
-        g_current_driver->write_output(data, length);
-    }
-    if (g_copy_file != INVALID_HANDLE_VALUE) {
-        DWORD written = 0;
-        if (!WriteFile(g_copy_file, data, static_cast<DWORD>(length), &written, nullptr) ||
-            written != static_cast<DWORD>(length)) {
-            g_copy_file_incomplete = true;
-        }
-        if (g_chunk_table && g_chunk_index >= 0 && g_chunk_index < g_chunk_table_size) {
-            std::int32_t& entry = g_chunk_table[g_chunk_index];
-            if (entry > INT32_MAX - length) {
-                g_copy_file_incomplete = true;
-            } else {
-                entry += length;
-                g_largest_chunk = std::max(g_largest_chunk, entry);
-            }
-        }
-    }
-    return 1;
-}
 
 std::int32_t RASTER_Driver::write_output(const void* data, std::int32_t length)
 {
@@ -263,265 +448,25 @@ std::int32_t RASTER_Driver::write_output(const void* data, std::int32_t length)
     return 1;
 }
 
-// ---------------------------------------------------------------------------------------------
-// end_picture
-// ---------------------------------------------------------------------------------------------
-
 void RASTER_Driver::end_picture()
 {
-    const std::int32_t row_format = RowFormat(m_color_system);
-    const WCHAR* compression = nullptr;
-    if (m_color_system == kColorSystemIndex8 || m_color_system == kColorSystemRgb32) {
-        compression = u"MACPAINT PACKBITS";
-    } else if (m_color_system == kColorSystemBitonal) {
-        compression = u"UNCOMPRESSED";
-    }
-    // The host heap may refuse the text: the page then ends as on every other lack of memory
-    // here, with the driver's own error rather than a std::bad_alloc, and nothing sent.
-    if (compression && !m_ie_compression_type.copy(compression)) {
-        m_raster.release();
-        m_plot_status = nullptr;
-        throw KT_Error(GetResourceDll(), kMessageMemory, k_end_picture_label, u"m_ie_compression_type", k_revision);
-    }
-
-    // Cancelled before the job: nothing is sent, and the document begin_picture opened is
-    // ended so that the output is not left open.
-    if (abort_requested()) {
-        m_plot_status = nullptr;
-        m_raster.release();
-        if (m_plotter_io) {
-            m_plotter_io->end_document();
-        }
+    PageOutput page(*this);
+    page.choose_compression();
+    if (page.cancelled_before_job()) {
+        page.finish();  // nothing sent; the output knows the plot was cancelled
         return;
     }
-
-    // A plot-file name longer than a plot path may be is refused, never cut or overrun.
-    const PlotFileName plot_file = ReadPlotFileName(m_plotter_definition);
-    if (plot_file.too_long) {
-        m_raster.release();
-        m_plot_status = nullptr;
-        if (m_plotter_io) {
-            m_plotter_io->end_document();
-        }
-        throw KT_Error(GetResourceDll(), kMessageOutput, k_end_picture_label, kPlotFileNameTooLongText, k_revision);
+    page.read_plot_file_name();
+    page.require_ready_output();
+    if (page.open_row_reader()) {
+        page.prepare_copy_file();
+        page.allocate_band();
+        page.load_module();
+        page.start_job();
+        page.open_spool_window();
+        page.send_page();
+        page.end_job();
+        page.replay_copies();
     }
-
-    if (!m_plotter_io || !m_plotter_io->is_ready()) {
-        m_raster.release();
-        m_plot_status = nullptr;
-        throw KT_Error(GetResourceDll(), kMessageOutput, k_end_picture_label, u"m_plotter_io", k_revision);
-    }
-
-    PageJob job;
-    // Ends the page: everything of the job released, the window closed, the document ended,
-    // the raster freed. A page given up on ends its document as failed, so that its partial
-    // printer data never takes the place of an earlier plot file or reaches a spooler as a job.
-    auto finish_page = [this, &job](bool completed = true) noexcept {
-        job.release();
-        CloseSpoolWindow();
-        if (m_plotter_io) {
-            if (completed) {
-                m_plotter_io->end_document();
-            } else {
-                m_plotter_io->abandon_document();
-            }
-        }
-        m_plot_status = nullptr;
-        m_raster.release();
-    };
-    auto abandon_page = [&finish_page](int message, const std::u16string& detail) {
-        finish_page(false);
-        throw KT_Error(GetResourceDll(), message, k_end_picture_label, detail.c_str(), k_revision);
-    };
-
-    if (m_raster.m_image) {
-        job.reader.reset(m_raster.m_image->createRowReader(Ivra::Size{m_max_x + 1, m_max_y + 1}, Ivra::Point{0, 0}, 0));
-    }
-    if (!job.reader) {
-        finish_page();
-        return;
-    }
-    if (!job.row_buffer.setSize(job.reader->rowLength() * 4)) {
-        abandon_page(kMessageMemory, u"row buffer");
-    }
-
-    // Copy file and chunk table, for a job of two or more copies that goes to no named file.
-    CloseCopyFile();
-    FreeChunkTable();
-    g_copy_file_incomplete = false;
-    g_chunk_index = 0;
-    g_largest_chunk = 0;
-    g_replay_offset = 0;
-    const std::u16string copy_path = plot_file.drive_and_folder + kCopyFileName;
-    if (m_copies >= 2) {
-        if (plot_file.names_file || copy_path.size() > static_cast<std::size_t>(kPlotPathMaxLength)) {
-            m_copies = 1;
-        } else {
-            g_copy_file = CreateFileW(copy_path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, CREATE_ALWAYS, 0, nullptr);
-            if (g_copy_file == INVALID_HANDLE_VALUE) {
-                // No copy file: the page is printed once rather than not at all.
-                m_copies = 1;
-            } else {
-                const std::int64_t entries = static_cast<std::int64_t>(std::max(m_max_y, 0)) + 10;
-                g_chunk_table = entries <= INT32_MAX ? new (std::nothrow) std::int32_t[entries] : nullptr;
-                if (!g_chunk_table) {
-                    abandon_page(kMessageMemory, u"chunk table");
-                }
-                g_chunk_table_size = static_cast<std::int32_t>(entries);
-                g_chunk_table[0] = 0;
-            }
-        }
-    }
-
-    // The band row buffer is made before the job starts, so that a page that cannot be
-    // converted sends nothing at all.
-    const std::int64_t max_x = std::max(m_max_x, 0);
-    const std::int64_t band_width = std::max(m_band_width, 0);
-    const std::int64_t band_words = std::max<std::int64_t>(2 * max_x + 2, band_width + max_x);
-    job.band.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(band_words)]());
-    if (!job.band) {
-        abandon_page(kMessageMemory, u"band row buffer");
-    }
-
-    std::u16string failure;
-    if (!job.module.load(g_print_module_folder, failure)) {
-        abandon_page(kMessageOutput, failure);
-    }
-
-    JobSetupRecord setup{};
-    QualityRecord quality{};
-    JobIdentityRecord identity{};
-    ModuleRecord modules{};
-    ColorRecord color{};
-    SourceOptionRecord source_option{kSourceOptionWord, 0, 0};
-    MonoGammaRecord mono_gamma{};
-
-    fill_setup_record(&setup);
-    fill_quality_record(&quality);
-    fill_identity_record(&identity);
-    setup.quality = &quality;
-    setup.identity = &identity;
-    if (m_media_source == kRollPaperBorderless) {
-        setup.source_option = &source_option;
-    }
-    fill_module_record(&modules);
-
-    const bool mono_gamma_paper = PaperHasMonoGamma(m_cartridge, m_matte_paper, m_photo_paper);
-    if ((g_grey_output != 0 || g_indexed_grey != 0 || row_format == 1) && !mono_gamma_paper) {
-        setup.mode_col2 = 0;
-    }
-
-    std::u16string code_text;
-    std::int32_t handle = 0;
-    std::int32_t code = job.module.init_job(&handle, &setup, &modules);
-    if (code != 0) {
-        PrintModuleErrorText(code, code_text);
-        abandon_page(kMessageOutput, code_text);
-    }
-
-    fill_color_record(&color);
-    if (m_color_output == 0 && mono_gamma_paper) {
-        mono_gamma.fixed_1 = 1;
-        mono_gamma.mono_gamma_value = ListRow(MonoGammaList, m_mono_gamma_mode).value;
-        color.mono_gamma = &mono_gamma;
-    }
-    code = job.module.init_page(handle, &color);
-    if (code != 0) {
-        PrintModuleErrorText(code, code_text);
-        abandon_page(kMessageOutput, code_text);
-    }
-
-    const int template_id = !g_current_driver     ? kSpoolDialogNothing
-                          : plot_file.names_file ? kSpoolDialogFile
-                                                 : kSpoolDialogPrinter;
-    OpenSpoolWindow(template_id, m_copies, m_max_y);
-    const float step_threshold = static_cast<float>(m_max_y) * static_cast<float>(m_copies) / 100.0f;
-    std::int32_t step_counter = 0;
-    auto step_progress = [&]() {
-        StepSpoolBar(g_page_bar);
-        ++step_counter;
-        if (static_cast<float>(step_counter) >= step_threshold) {
-            step_counter = 0;
-            if (m_copies >= 2) {
-                StepSpoolBar(g_copies_bar);
-            }
-        }
-    };
-
-    CloseChunk();
-
-    if (m_media_source == kRollPaperBorderless) {
-        m_max_y -= 1;
-    }
-
-    // First pass: rows from raster row 0 down, two a band.
-    std::uint32_t* const band = job.band.get();
-    BandReserved reserved{0, 0, 0};
-    auto send_band = [&](std::int32_t top, std::int32_t rows) {
-        BandRect source{0, 0, m_band_width, rows};
-        BandBitmap bitmap{m_band_width * 4, band};
-        BandRect destination{0, top, m_band_width, top + rows};
-        const std::int32_t answer = job.module.band_out(handle, &source, &bitmap, 0, &destination, &reserved);
-        if (answer != 0) {
-            PrintModuleErrorText(answer, code_text);
-            abandon_page(kMessageOutput, code_text);
-        }
-        CloseChunk();
-    };
-    bool second_half = false;
-    bool stopped = false;
-    std::int32_t y = 0;
-    try {
-        for (std::int32_t row = 0; row < m_max_y; ++row) {
-            step_progress();
-            if (abort_requested()) {
-                m_copies = 1;
-                stopped = true;
-                break;
-            }
-            std::uint32_t* destination = second_half ? band + m_band_width : band;
-            if (!ConvertRowToRgb32(*job.reader, job.row_buffer, row_format, g_grey_output != 0, m_max_x, destination)) {
-                stopped = true;
-                break;
-            }
-            if (!second_half) {
-                second_half = true;
-                CloseChunk();
-                continue;
-            }
-            second_half = false;
-            send_band(y, 2);
-            y += 2;
-        }
-        if (!stopped && second_half) {
-            send_band(m_max_y - 1, 1);
-        }
-    } catch (const std::bad_alloc&) {
-        abandon_page(kMessageMemory, u"row buffer");
-    }
-
-    job.band.reset();
-    // A page the module did not end is short of its last rows: the job is still destroyed, and
-    // the page is abandoned with the module's error instead of passing for a printed one.
-    const std::int32_t terminated = job.module.terminate_page(handle);
-    job.module.destroy_job(handle);
-    if (terminated != 0 && !stopped) {
-        PrintModuleErrorText(terminated, code_text);
-        abandon_page(kMessageOutput, code_text);
-    }
-    job.module.unload();
-    job.reader.reset();
-    CloseCopyFile();
-
-    if (m_copies >= 2 && g_chunk_table) {
-        const std::int32_t largest = std::max(g_largest_chunk, 1);
-        job.replay_buffer.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(largest)]);
-        if (!job.replay_buffer) {
-            abandon_page(kMessageMemory, u"replay buffer");
-        }
-        ReplayCopies(*this, copy_path, job.replay_buffer.get(), step_threshold);
-    }
-
-    finish_page();
+    page.finish();
 }

@@ -51,17 +51,25 @@ std::uint16_t Low16(std::int32_t value) noexcept
 // not fit together (the module then refuses the path instead of reading a cut one).
 void BuildModulePath(char (&buffer)[kModulePathBufferSize], const char* file)
 {
-    const std::string folder = kvwin::to_cp1252(std::u16string_view(g_print_module_folder));
-    const std::size_t file_length = file ? std::strlen(file) : 0;
     buffer[0] = '\0';
-    if (folder.size() + file_length >= sizeof buffer) {
+    const int written = g_print_module_folder[0] == u'\0'
+                            ? 1
+                            : WideCharToMultiByte(1252, 0, g_print_module_folder, -1, buffer,
+                                                  static_cast<int>(sizeof buffer), nullptr, nullptr);
+    if (written <= 0) {
+        buffer[0] = '\0';
         return;
     }
-    std::memcpy(buffer, folder.data(), folder.size());
-    if (file_length != 0) {
-        std::memcpy(buffer + folder.size(), file, file_length);
+    const std::size_t folder_length = static_cast<std::size_t>(written) - 1;
+    const std::size_t file_length = file ? std::strlen(file) : 0;
+    if (folder_length + file_length >= sizeof buffer) {
+        buffer[0] = '\0';
+        return;
     }
-    buffer[folder.size() + file_length] = '\0';
+    if (file_length != 0) {
+        std::memcpy(buffer + folder_length, file, file_length);
+    }
+    buffer[folder_length + file_length] = '\0';
 }
 
 }  // namespace
@@ -180,7 +188,9 @@ bool PrintModule::load(const WCHAR* folder, std::u16string& failure)
                         : !destroy_job ? kDestroyJobName
                                        : nullptr;
     if (missing) {
-        failure = kvwin::format(kPrintModuleEntryMissingText, missing);
+        WCHAR text[sizeof kPrintModuleEntryMissingText / sizeof(WCHAR) + 32] = {};
+        swprintf_s(text, kPrintModuleEntryMissingText, missing);
+        failure = text;
         unload();
         return false;
     }

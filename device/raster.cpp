@@ -1,5 +1,6 @@
 // RASTER_Driver: construction, destruction, the export, the error handler and plotter output,
 // the caller's plotter definition and the small operations.
+#include "device/device_errors.h"
 #include "device/raster.h"
 
 #include "device/rasterdraw.h"
@@ -10,7 +11,6 @@
 #include "plotdef/rasterpldef.h"
 
 namespace {
-constexpr WCHAR k_revision[] = u"$Workfile: raster $ $Revision: 37 $";
 constexpr WCHAR k_file_location[] = u"raster";
 constexpr WCHAR k_get_plotter_definition_label[] = u"RASTER_Driver::get_plotter_definition";
 }  // namespace
@@ -81,11 +81,11 @@ void RASTER_Driver::set_error_handler(KT_Smart_Pointer<KT_Error_Handler> error_h
 
     KT_Owning_Pointer<KT_Std_Plotter_Class_Factory> factory(new KT_Std_Plotter_Class_Factory());
     if (!factory) {
-        throw KT_Error(GetResourceDll(), 100, k_file_location, u"pCF", k_revision);
+        throw KT_Error(GetResourceDll(), 100, k_file_location, u"pCF", k_raster_revision);
     }
     m_plotter_io = factory->KD_Create_Plotter_IO(m_error_handler);
     if (!m_plotter_io) {
-        throw KT_Error(GetResourceDll(), 100, k_file_location, u"m_plotter_io", k_revision);
+        throw KT_Error(GetResourceDll(), 100, k_file_location, u"m_plotter_io", k_raster_revision);
     }
 }
 
@@ -94,7 +94,7 @@ KT_Plotter_Definition* RASTER_Driver::get_plotter_definition()
     // A fresh definition from the DRC file alone, not a copy of the device's own one.
     KT_Plotter_Definition* definition = new KT_RASTER_Plotter_Definition(m_error_handler);
     if (!definition) {
-        throw KT_Error(GetResourceDll(), 101, k_get_plotter_definition_label, u"raster", k_revision);
+        throw KT_Error(GetResourceDll(), 101, k_get_plotter_definition_label, u"raster", k_raster_revision);
     }
     return definition;
 }

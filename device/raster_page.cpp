@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "device/device_errors.h"
 #include "device/raster.h"
 #include "device/rasterdraw.h"
 #include "device/setting_lists.h"
@@ -13,7 +14,6 @@
 #include "plotdef/mfcdll1.h"
 
 namespace {
-constexpr WCHAR k_revision[] = u"$Workfile: raster $ $Revision: 37 $";
 constexpr WCHAR k_establish_label[] = u"RASTER_Driver::establish_configuration";
 
 constexpr float kMillimetresPerInch = 25.4f;
@@ -24,7 +24,7 @@ constexpr std::int32_t kRoundLimit = 1 << 30;
 
 [[noreturn]] void throw_establish_error()
 {
-    throw KT_Error(GetResourceDll(), 101, k_establish_label, u"raster", k_revision);
+    throw KT_Error(GetResourceDll(), 101, k_establish_label, u"raster", k_raster_revision);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "device/page_output.h"
 #include "device/print_module.h"
+#include "device/device_errors.h"
 #include "device/raster.h"
 #include "plotcfg/document_info.h"
 #include "plotcfg/exception.h"
@@ -14,20 +15,10 @@
 
 namespace {
 
-constexpr WCHAR k_revision[] = u"$Workfile: raster $ $Revision: 37 $";
 constexpr WCHAR k_begin_picture_label[] = u"RASTER_Driver::begin_picture";
 constexpr WCHAR k_dot_label[] = u"raster_plotter_draw_dci_dot";
 constexpr WCHAR k_module_missing_text[] = u"Z_PNK204.DLL has not been installed.";
 constexpr WCHAR k_module_missing_caption[] = u"Serious Plancor error";
-
-[[noreturn]] void ThrowSevere(const WCHAR* location, UINT detail_id)
-{
-    WCHAR detail[4096] = {};
-    if (detail_id != 0 && LoadStringW(GetResourceDll(), detail_id, detail, 4096) <= 0) {
-        detail[0] = u'\0';
-    }
-    throw KT_Severe_Error(GetResourceDll(), 102, location, detail, k_revision);
-}
 
 // The configured resolution-and-colour entry asks for grey when its colour mode is negative.
 bool PageIsGrey(const KT_Plotter_Definition* definition)
@@ -134,7 +125,7 @@ void RASTER_Driver::begin_picture(KT_Document_Info* document)
         m_raster_data_type = 3;
         break;
     default:
-        ThrowSevere(k_dot_label, 116);
+        ThrowDeviceFailure(k_dot_label, 116, k_raster_revision);
     }
 
     // 5. Sequence number, never 0.
@@ -156,7 +147,7 @@ void RASTER_Driver::begin_picture(KT_Document_Info* document)
                                                              : 0;
     if (raster_failure != 0) {
         m_raster.release();
-        ThrowSevere(k_begin_picture_label, raster_failure);
+        ThrowDeviceFailure(k_begin_picture_label, raster_failure, k_raster_revision);
     }
 
     // 8. The print-command module must be there; it is loaded for real by the page output.
@@ -165,14 +156,14 @@ void RASTER_Driver::begin_picture(KT_Document_Info* document)
     HMODULE module = LoadLibraryW(module_path.c_str());
     if (!module) {
         MessageBoxW(nullptr, k_module_missing_text, k_module_missing_caption, MB_ICONERROR);
-        ThrowSevere(k_begin_picture_label, 0);
+        ThrowDeviceFailure(k_begin_picture_label, 0, k_raster_revision);
     }
     FreeLibrary(module);
 
     // 9, 10. The output document.
     m_write_failed = 0;
     if (!m_plotter_io) {
-        throw KT_Error(GetResourceDll(), 101, k_begin_picture_label, u"m_plotter_io", k_revision);
+        throw KT_Error(GetResourceDll(), 101, k_begin_picture_label, u"m_plotter_io", k_raster_revision);
     }
     m_plotter_io->begin_document(document);
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <string_view>
 
+#include "device/device_errors.h"
 #include "device/raster.h"
 #include "device/rasterdraw.h"
 #include "device/setting_lists.h"
@@ -17,7 +18,6 @@
 #include "plotdef/rasterpldef.h"
 
 namespace {
-constexpr WCHAR k_revision[] = u"$Workfile: raster $ $Revision: 37 $";
 // The set-up errors of the definition step carry the label of the error handler's slot.
 constexpr WCHAR k_set_error_handler_label[] = u"RASTER_Driver::set_error_handler";
 constexpr WCHAR k_palette_label[] = u"RASTER_Driver::spd_initialize_palette";
@@ -33,18 +33,16 @@ constexpr WCHAR k_print_module_subfolder[] = u"drv\\";
 
 [[noreturn]] void throw_setup_error(const WCHAR* detail)
 {
-    throw KT_Error(GetResourceDll(), 101, k_set_error_handler_label, detail, k_revision);
+    throw KT_Error(GetResourceDll(), 101, k_set_error_handler_label, detail, k_raster_revision);
 }
 
-// A severe error whose detail is a text of the language resource module (empty when the text
-// cannot be loaded).
-[[noreturn]] void throw_device_error(const WCHAR* location, UINT detail_id)
+// Copies an image-engine text into its member; a text the host heap cannot hold is the
+// driver's memory error, as in the page output, never a silent default.
+void CopyImageEngineText(KT_String& member, const WCHAR* text, const WCHAR* detail)
 {
-    WCHAR detail[4096] = {};
-    if (LoadStringW(GetResourceDll(), detail_id, detail, 4096) <= 0) {
-        detail[0] = u'\0';
+    if (!member.copy(text)) {
+        throw KT_Error(GetResourceDll(), 100, k_set_error_handler_label, detail, k_raster_revision);
     }
-    throw KT_Severe_Error(GetResourceDll(), 102, location, detail, k_revision);
 }
 
 RasterRgb ItemColor(LONG value)
@@ -141,7 +139,7 @@ void RASTER_Driver::set_plotter_definition(KT_Plotter_Definition* host_definitio
     if (length == 0 || length >= static_cast<DWORD>(kProgramPathLength)
         || !PrintModuleFolderFromPath(program_path, g_print_module_folder, kPrintModuleFolderLength)) {
         // Without the whole folder the print-command module would be looked for elsewhere.
-        throw KT_Error(GetResourceDll(), 103, k_set_error_handler_label, u"print module folder", k_revision);
+        throw KT_Error(GetResourceDll(), 103, k_set_error_handler_label, u"print module folder", k_raster_revision);
     }
 
     m_plotter_io->set_definition(definition);
@@ -150,14 +148,15 @@ void RASTER_Driver::set_plotter_definition(KT_Plotter_Definition* host_definitio
 
 void RASTER_Driver::read_custom_data(const KT_Plotter_Definition& definition)
 {
-    if (!ReadCapabilityText(definition, CustomKey::RASTER_IE_File_Type, m_ie_file_type)) {
-        m_ie_file_type.copy(k_default_file_type);
-    }
-    if (!ReadCapabilityText(definition, CustomKey::RASTER_IE_Compression_Type, m_ie_compression_type)) {
-        m_ie_compression_type.copy(k_default_compression_type);
-    }
-    m_ie_module_name.copy(HasCustomCapability(definition, CustomKey::RASTER_IE_Module_Name) ? k_tiff_writer_module
-                                                                                              : k_bmp_writer_module);
+    const WCHAR* file_type = CapabilityText(definition, CustomKey::RASTER_IE_File_Type);
+    CopyImageEngineText(m_ie_file_type, file_type ? file_type : k_default_file_type, u"m_ie_file_type");
+    const WCHAR* compression = CapabilityText(definition, CustomKey::RASTER_IE_Compression_Type);
+    CopyImageEngineText(m_ie_compression_type, compression ? compression : k_default_compression_type,
+                        u"m_ie_compression_type");
+    CopyImageEngineText(m_ie_module_name,
+                        HasCustomCapability(definition, CustomKey::RASTER_IE_Module_Name) ? k_tiff_writer_module
+                                                                                           : k_bmp_writer_module,
+                        u"m_ie_module_name");
 
     LONG back_color = 0;
     ReadConfigItem(definition, CustomKey::RASTER_RGB_Back_Color, back_color);
@@ -261,7 +260,7 @@ void RASTER_Driver::spd_initialize_palette()
     {
         KT_Plotter_Definition* definition = m_plotter_definition;
         if (!definition) {
-            throw KT_Error(GetResourceDll(), 101, k_palette_label, u"raster", k_revision);
+            throw KT_Error(GetResourceDll(), 101, k_palette_label, u"raster", k_raster_revision);
         }
         KT_Smart_Pointer<KT_Plotter_Configuration> configuration = definition->get_plotter_configuration();
         KT_Smart_Pointer<KT_ResColorMem_Configuration> res_color_mem_configuration =
@@ -277,7 +276,7 @@ void RASTER_Driver::spd_initialize_palette()
         }
         if (!entry) {
             // The configured resolution-and-colour entry is not among the capabilities.
-            throw KT_Error(GetResourceDll(), 101, k_palette_label, u"raster", k_revision);
+            throw KT_Error(GetResourceDll(), 101, k_palette_label, u"raster", k_raster_revision);
         }
         color_system = entry->get_color_system_kind();
     }
@@ -287,7 +286,7 @@ void RASTER_Driver::spd_initialize_palette()
     switch (m_color_system) {
     case kColorSystemIndex8: {
         if (!m_palette.set_entry(0, BackgroundWord(m_back_color))) {
-            throw_device_error(k_palette_label, 115);
+            ThrowDeviceFailure(k_palette_label, 115, k_raster_revision);
         }
         KT_Color_Cube cube(2, 2, 2, 1.0, 0);
         cube.set_levels(6, 6, 6);
@@ -295,7 +294,7 @@ void RASTER_Driver::spd_initialize_palette()
         cube.set_first_index(1);
         cube.validate();
         if (!m_palette.install(cube)) {
-            throw_device_error(k_palette_label, 115);
+            ThrowDeviceFailure(k_palette_label, 115, k_raster_revision);
         }
         write_grey_ramp();
         for (int i = 0; i < 256; ++i) {
@@ -313,14 +312,14 @@ void RASTER_Driver::spd_initialize_palette()
         return;
     case kColorSystemBitonal:
         if (!m_palette.set_entry(0, BackgroundWord(m_back_color))) {
-            throw_device_error(k_palette_label, 115);
+            ThrowDeviceFailure(k_palette_label, 115, k_raster_revision);
         }
         write_grey_ramp();
         m_initial_renderer_options.set_palette(m_palette);
         set_action(kActionBitonalImage, raster_plotter_draw_dci_bitonal_image, nullptr);
         return;
     default:
-        throw_device_error(k_dot_label, 116);
+        ThrowDeviceFailure(k_dot_label, 116, k_raster_revision);
     }
 }
 
@@ -330,7 +329,7 @@ void RASTER_Driver::write_grey_ramp()
     for (int i = 0; i <= 38; ++i) {
         const std::uint32_t grey = static_cast<std::uint32_t>(std::min(7 * i, 255));
         if (!m_palette.set_entry(217 + i, 0xFF000000u | (grey << 16) | (grey << 8) | grey)) {
-            throw_device_error(k_palette_label, 115);
+            ThrowDeviceFailure(k_palette_label, 115, k_raster_revision);
         }
     }
 }

@@ -143,18 +143,24 @@ bool HasCustomCapability(const KT_Plotter_Definition& definition, CustomKey key)
     return static_cast<bool>(FindCapability(definition, key));
 }
 
-bool ReadCapabilityText(const KT_Plotter_Definition& definition, CustomKey key, KT_String& text)
+const WCHAR* CapabilityText(const KT_Plotter_Definition& definition, CustomKey key)
 {
     KT_Smart_Pointer<KT_Custom_Capability> capability = FindCapability(definition, key);
     if (!capability) {
-        return false;
+        return nullptr;
     }
     KT_Smart_Pointer<KT_Custom_Data> data = capability->get_default_data_value();
     const WCHAR* value = nullptr;
     if (!data || !data->get_value(value)) {
-        return false;
+        return nullptr;
     }
-    return text.copy(value);
+    return value;
+}
+
+bool ReadCapabilityText(const KT_Plotter_Definition& definition, CustomKey key, KT_String& text)
+{
+    const WCHAR* value = CapabilityText(definition, key);
+    return value && text.copy(value);
 }
 
 bool WriteConfigItem(const KT_Plotter_Definition& definition, CustomKey key, LONG value)

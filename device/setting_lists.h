@@ -227,8 +227,11 @@ bool ReadConfigItem(const KT_Plotter_Definition& definition, CustomKey key, LONG
 bool ReadConfigItem(const KT_Plotter_Definition& definition, CustomKey key, bool& value);
 // True when the custom capability exists.
 bool HasCustomCapability(const KT_Plotter_Definition& definition, CustomKey key);
-// Copies the text default value of a custom capability. False (text untouched) when the
+// The text default value of a custom capability, held by the definition; null when the
 // capability is missing, has no default value, or its value is not text.
+const WCHAR* CapabilityText(const KT_Plotter_Definition& definition, CustomKey key);
+// Copies the text default value of a custom capability. False (text untouched) when there is
+// none (as CapabilityText) or the host heap refuses the copy.
 bool ReadCapabilityText(const KT_Plotter_Definition& definition, CustomKey key, KT_String& text);
 
 // Writes a long or boolean item: a new value object on the host heap is handed to the item,

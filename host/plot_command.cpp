@@ -10,6 +10,7 @@
 //
 // A plot file is written beside its final name and moved into place only when the whole plot
 // succeeded, so a failed or cancelled plot never replaces an earlier file.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -126,6 +128,7 @@ struct Output_Plan {
     std::string final_path;      // plot file: its final name; empty otherwise
     std::string temporary_path;  // plot file: where the plot is written first
     std::string describe;        // for the summary line
+    bool driver_makes_copies = false;  // no Plancor plot-file name: the driver prints every copy
 };
 
 bool is_plot_file_target(const std::string& path)
@@ -229,6 +232,7 @@ Output_Plan plan_output(const PlotRequest& request, KT_Plotter_Definition& defin
         return plan;
     }
     plancor->set_plot_file_name(u"");
+    plan.driver_makes_copies = true;
     if (!io->set_port_name(port.c_str())) {
         throw std::bad_alloc();
     }
@@ -276,6 +280,57 @@ double configured_dpi(const KT_Plotter_Definition& definition)
         return 100.0;
     }
     return static_cast<double>(resolution->get_resolution_xy().x);
+}
+
+// Copies the configuration asks for (at least 1).
+long asked_copies(const KT_Plotter_Definition& definition)
+{
+    KT_Smart_Pointer<KT_Plotter_Configuration> configuration = definition.get_plotter_configuration();
+    KT_Smart_Pointer<KT_Media_Configuration> media =
+        configuration ? configuration->get_media_configuration() : KT_Smart_Pointer<KT_Media_Configuration>();
+    return media ? std::max<long>(1, media->get_number_of_copies()) : 1;
+}
+
+// Whether the file holds `copies` identical streams back to back, as the printer data of a
+// page printed `copies` times does.
+bool holds_copies(const std::string& path, long copies)
+{
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || size == 0 || size % static_cast<std::uintmax_t>(copies) != 0) {
+        return false;
+    }
+    const std::uintmax_t stream = size / static_cast<std::uintmax_t>(copies);
+    std::ifstream first(path, std::ios::binary);
+    std::ifstream later(path, std::ios::binary);
+    std::vector<char> a(1 << 16);
+    std::vector<char> b(1 << 16);
+    for (long copy = 1; copy < copies; ++copy) {
+        first.seekg(0);
+        later.seekg(static_cast<std::streamoff>(stream * static_cast<std::uintmax_t>(copy)));
+        for (std::uintmax_t done = 0; done < stream;) {
+            const auto n = static_cast<std::streamsize>(std::min<std::uintmax_t>(a.size(), stream - done));
+            if (!first.read(a.data(), n) || !later.read(b.data(), n) || std::memcmp(a.data(), b.data(), n) != 0) {
+                return false;
+            }
+            done += static_cast<std::uintmax_t>(n);
+        }
+    }
+    return true;
+}
+
+// The driver prints a single copy when it cannot make or use its copy file, and says nothing
+// of it: the person asked for more, so the host tells them what they got.
+void warn_of_missing_copies(const Output_Plan& output, long asked)
+{
+    if (!output.driver_makes_copies || output.final_path.empty() || asked < 2 ||
+        holds_copies(output.temporary_path, asked)) {
+        return;
+    }
+    std::fprintf(stderr,
+                 "kavel: warning: %ld copies were asked for, but the driver sent the page once "
+                 "(it could not make or use its copy file)\n",
+                 asked);
 }
 
 std::string joined(const std::vector<std::string>& lines)
@@ -404,6 +459,7 @@ int plot_with_driver(HMODULE module, const PlotRequest& request, const Drawing& 
                              output.final_path.c_str());
                 return kExitFailure;
             }
+            warn_of_missing_copies(output, asked_copies(*definition));
             fs::rename(output.temporary_path, output.final_path, ec);
             if (ec) {
                 std::fprintf(stderr, "kavel: the plot failed: %s cannot be put in place: %s\n",
@@ -416,26 +472,16 @@ int plot_with_driver(HMODULE module, const PlotRequest& request, const Drawing& 
         std::printf("Plotted %s to %s: %d x %d dots at %g dpi\n", drawing.path.c_str(), output.describe.c_str(),
                     static_cast<int>(size.x) + 1, static_cast<int>(size.y) + 1, target.dpi);
         return 0;
-    } catch (KT_Exception& error) {
+    } catch (...) {
         if (status->is_cancelled()) {
             std::fprintf(stderr, "kavel: plot cancelled; the plot to %s was not completed\n", output.describe.c_str());
             return kExitCancelled;
         }
-        std::fprintf(stderr, "%s%s\n", exception_report(error).c_str(), joined(handler->errors()).c_str());
-    } catch (KT_Exception* error) {
-        std::fprintf(stderr, "%s%s\n", error ? exception_report(*error).c_str() : "kavel: an unknown error was raised",
-                     joined(handler->errors()).c_str());
-        delete error;
-    } catch (const PlotterConfigError& error) {
-        std::fprintf(stderr, "kavel: %s\n", error.what());
-    } catch (const DefinitionError& error) {
-        std::fprintf(stderr, "kavel: %s\n", error.what());
-    } catch (const DrawingRenderError& error) {
-        std::fprintf(stderr, "kavel: %s\n", error.what());
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "kavel: out of memory\n");
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "kavel: %s\n", error.what());
+        report_current_exception();
+        // What the driver and the output reported before the exception, under its message.
+        for (const std::string& line : handler->errors()) {
+            std::fprintf(stderr, "  %s\n", line.c_str());
+        }
     }
     return kExitFailure;
 }

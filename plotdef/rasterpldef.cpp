@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <utility>
 
 #include <afxwin.h>
 #include <kcreg/kcreg.h>
@@ -46,30 +46,54 @@ constexpr std::uint32_t k_bitonal_black = 0xFF000000u;
     throw error;
 }
 
-// A block of wide characters on the host heap, freed on every way out.
-class Host_Text_Buffer {
+// A block of `count` elements on the host heap, freed on every way out. The working buffers
+// of the definition live there, so that a refused allocation is the definition's own error
+// rather than an exception of the standard library.
+template <class T>
+class Host_Buffer {
 public:
-    explicit Host_Text_Buffer(std::size_t chars) noexcept
-        : m_text(static_cast<WCHAR*>(KT_Host_Allocator::allocate(chars * sizeof(WCHAR)))), m_chars(chars)
+    Host_Buffer() noexcept = default;
+    explicit Host_Buffer(std::size_t count) noexcept
+        : m_data(static_cast<T*>(KT_Host_Allocator::allocate(count * sizeof(T)))), m_count(m_data ? count : 0)
     {
     }
-    ~Host_Text_Buffer() { KT_Host_Allocator::free(m_text); }
-    Host_Text_Buffer(const Host_Text_Buffer&) = delete;
-    Host_Text_Buffer& operator=(const Host_Text_Buffer&) = delete;
+    ~Host_Buffer() { KT_Host_Allocator::free(m_data); }
+    Host_Buffer(Host_Buffer&& other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr)), m_count(std::exchange(other.m_count, 0))
+    {
+    }
+    Host_Buffer(const Host_Buffer&) = delete;
+    Host_Buffer& operator=(const Host_Buffer&) = delete;
+    Host_Buffer& operator=(Host_Buffer&&) = delete;
 
-    WCHAR* get() const noexcept { return m_text; }
-    std::size_t chars() const noexcept { return m_chars; }
-    explicit operator bool() const noexcept { return m_text != nullptr; }
+    T* get() const noexcept { return m_data; }
+    std::size_t count() const noexcept { return m_count; }
+    explicit operator bool() const noexcept { return m_data != nullptr; }
 
 private:
-    WCHAR* m_text;
-    std::size_t m_chars;
+    T* m_data = nullptr;
+    std::size_t m_count = 0;
 };
+using Host_Text_Buffer = Host_Buffer<WCHAR>;
+
+// Printf-style text (the Win32 subset's swprintf_s) in a block of the host heap; an empty
+// buffer when the heap refuses it or the text cannot be formatted.
+template <class... Args>
+Host_Text_Buffer format_on_host(const WCHAR* format, Args... args)
+{
+    const int needed = _scwprintf(format, args...);
+    if (needed < 0)
+        return Host_Text_Buffer();
+    Host_Text_Buffer text(static_cast<std::size_t>(needed) + 1);
+    if (text && swprintf_s(text.get(), text.count(), format, args...) < 0)
+        return Host_Text_Buffer();
+    return text;
+}
 
 // The two parts of one compound property of the DRC directory node.
 struct Compound_Text {
-    std::u16string first;
-    std::u16string second;
+    Host_Text_Buffer first;
+    Host_Text_Buffer second;
 };
 
 // Reads the text property `path` and splits it; 103 "descriptor" when the property cannot be
@@ -88,37 +112,39 @@ Compound_Text read_compound_property(const PM_Object& pm, const WCHAR* path)
         buffer.get()[i] = 0;
     pm.GetProperty(path, buffer.get(), size, -1);
 
-    std::u16string first(chars, u'\0');
-    std::u16string second(chars, u'\0');
-    if (!extract_compound_str_ex(buffer.get(), first.data(), static_cast<DWORD>(chars), second.data(),
+    Compound_Text parts{Host_Text_Buffer(chars), Host_Text_Buffer(chars)};
+    if (!parts.first || !parts.second)
+        throw_error(103, k_init_meta_caps_label, u"descriptor");
+    parts.first.get()[0] = 0;
+    parts.second.get()[0] = 0;
+    if (!extract_compound_str_ex(buffer.get(), parts.first.get(), static_cast<DWORD>(chars), parts.second.get(),
                                  static_cast<DWORD>(chars)))
         throw_error(103, k_init_meta_caps_label, u"descriptor");
-    first.resize(std::char_traits<char16_t>::length(first.c_str()));
-    second.resize(std::char_traits<char16_t>::length(second.c_str()));
-    return Compound_Text{std::move(first), std::move(second)};
+    return parts;
 }
 
-// D\N.kdx with language L gives D\L\N.DRC. False when the driver path does not split.
-bool make_drc_path(const WCHAR* driver_path, const WCHAR* language, std::u16string& drc_path)
+// D\N.kdx with language L gives D\L\N.DRC. Empty when the driver path does not split or the
+// host heap refuses the text.
+Host_Text_Buffer make_drc_path(const WCHAR* driver_path, const WCHAR* language)
 {
     WCHAR drive[_MAX_DRIVE] = {};
     WCHAR dir[_MAX_DIR] = {};
     WCHAR fname[_MAX_FNAME] = {};
     if (_wsplitpath_s(driver_path, drive, _MAX_DRIVE, dir, _MAX_DIR, fname, _MAX_FNAME, nullptr, 0) != 0)
-        return false;
-    drc_path = kvwin::format(u"%s%s%s\\%s.DRC", drive, dir, language != nullptr ? language : u"", fname);
-    return true;
+        return Host_Text_Buffer();
+    return format_on_host(u"%s%s%s\\%s.DRC", drive, dir, language != nullptr ? language : u"", fname);
 }
 
 // "platform,major,minor" of the running system.
-std::u16string os_version_text()
+constexpr std::size_t k_os_text_chars = 40;
+void os_version_text(WCHAR (&text)[k_os_text_chars])
 {
     OSVERSIONINFOW info = {};
     info.dwOSVersionInfoSize = sizeof(info);
     if (!GetVersionExW(&info))
         info = OSVERSIONINFOW{};
-    return kvwin::format(u"%d,%d,%d", static_cast<int>(info.dwPlatformId), static_cast<int>(info.dwMajorVersion),
-                         static_cast<int>(info.dwMinorVersion));
+    swprintf_s(text, u"%d,%d,%d", static_cast<int>(info.dwPlatformId), static_cast<int>(info.dwMajorVersion),
+               static_cast<int>(info.dwMinorVersion));
 }
 
 } // namespace
@@ -164,6 +190,8 @@ KT_RASTER_Plotter_Definition::KT_RASTER_Plotter_Definition(KT_Smart_Pointer<KT_E
     m_cf = new KT_RASTER_Plotter_Class_Factory();
     if (m_cf == nullptr)
         throw_error(100, k_file_location, u"m_cf");
+    // The base answers get_class_factory with it: the definition's own factory, not a standard one.
+    set_class_factory(m_cf);
 
     initMetaCaps();
     install_plotter_capabilities();
@@ -196,9 +224,10 @@ void KT_RASTER_Plotter_Definition::initMetaCaps()
     WCHAR maker_format[k_text_buffer_chars] = {};
     if (LoadStringW(GetResourceDll(), k_maker_text_id, maker_format, k_text_buffer_chars) <= 0)
         maker_format[0] = 0;
-    // Texts are built on the ordinary heap; the host objects' setters copy them onto theirs
-    // and fail with their own error when they cannot.
-    pmeta->set_maker_text(kvwin::format(maker_format, k_maker_name).c_str());
+    const Host_Text_Buffer maker_text = format_on_host(maker_format, k_maker_name);
+    if (!maker_text)
+        throw_error(100, k_init_meta_caps_label, u"maker text");
+    pmeta->set_maker_text(maker_text.get());
 
     pfamily->set_family_id(0);
 
@@ -206,7 +235,9 @@ void KT_RASTER_Plotter_Definition::initMetaCaps()
     pmodel->set_model_revision(0);
     for (int i = 0; i < KT_Model::comment_count; ++i)
         pmodel->set_comment(i, u"");
-    pmodel->set_os_version(os_version_text().c_str());
+    WCHAR os_text[k_os_text_chars] = {};
+    os_version_text(os_text);
+    pmodel->set_os_version(os_text);
     KT_String languages;
     if (!get_driver_file_languages(driver_path.get_text(), languages))
         throw_error(103, k_init_meta_caps_label, u"driverlocale");
@@ -219,10 +250,10 @@ void KT_RASTER_Plotter_Definition::initMetaCaps()
     pmodel->add_feature(5, 8);
 
     // Only the language folder holds the DRC file; a file beside the driver is not used.
-    std::u16string drc_path;
-    if (!make_drc_path(driver_path.get_text(), GetLanguage(), drc_path))
+    const Host_Text_Buffer drc_path = make_drc_path(driver_path.get_text(), GetLanguage());
+    if (!drc_path)
         throw_error(103, k_init_meta_caps_label, u"DRC File");
-    HANDLE drc_file = CreateFileW(drc_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE drc_file = CreateFileW(drc_path.get(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (drc_file == INVALID_HANDLE_VALUE)
         throw_error(103, k_init_meta_caps_label, u"DRC File");
@@ -230,7 +261,7 @@ void KT_RASTER_Plotter_Definition::initMetaCaps()
 
     PM_Object pm(get_error_handler().get());
     try {
-        pm.load(drc_path.c_str(), PM_FILE_TYPE_DRC, u"\\");
+        pm.load(drc_path.get(), PM_FILE_TYPE_DRC, u"\\");
     } catch (KT_Exception* error) {
         if (error)
             error->push_trace(k_init_meta_caps_label);
@@ -244,15 +275,17 @@ void KT_RASTER_Plotter_Definition::initMetaCaps()
     if (node == nullptr || node->getType() == PM_PROPERTY)
         throw_error(103, k_init_meta_caps_label, u"node_name");
 
-    const std::u16string descriptor_path = kvwin::format(k_descriptor_path, node->getName());
-    const std::u16string info_path = kvwin::format(k_info_path, node->getName());
-    const Compound_Text descriptor = read_compound_property(pm, descriptor_path.c_str());
-    const Compound_Text info = read_compound_property(pm, info_path.c_str());
+    const Host_Text_Buffer descriptor_path = format_on_host(k_descriptor_path, node->getName());
+    const Host_Text_Buffer info_path = format_on_host(k_info_path, node->getName());
+    if (!descriptor_path || !info_path)
+        throw_error(103, k_init_meta_caps_label, u"descriptor");
+    const Compound_Text descriptor = read_compound_property(pm, descriptor_path.get());
+    const Compound_Text info = read_compound_property(pm, info_path.get());
 
-    pfamily->set_name(descriptor.first.c_str());
-    pmodel->set_name(descriptor.second.c_str());
-    pfamily->set_info(info.first.c_str());
-    pmodel->set_info(info.second.c_str());
+    pfamily->set_name(descriptor.first.get());
+    pmodel->set_name(descriptor.second.get());
+    pfamily->set_info(info.first.get());
+    pmodel->set_info(info.second.get());
 
     pmeta->set_family(pfamily.get());
     pmeta->set_model(pmodel.get());
@@ -327,27 +360,40 @@ bool KT_RASTER_Plotter_Definition::get_driver_file_languages(const WCHAR* file, 
     const DWORD size = GetFileVersionInfoSizeW(file, &handle);
     if (size == 0)
         return false;
-    std::string block(size, '\0');
-    if (!GetFileVersionInfoW(file, handle, size, block.data()))
+    const Host_Buffer<unsigned char> block(size);
+    if (!block || !GetFileVersionInfoW(file, handle, size, block.get()))
         return false;
 
     void* translations = nullptr;
     UINT bytes = 0;
-    if (!VerQueryValueW(block.data(), u"\\VarFileInfo\\Translation", &translations, &bytes) || translations == nullptr)
+    if (!VerQueryValueW(block.get(), u"\\VarFileInfo\\Translation", &translations, &bytes) || translations == nullptr)
         return false;
 
     const auto* entries = static_cast<const unsigned char*>(translations);
     const UINT count = bytes / 4;
-    std::u16string joined = text.get_text();
+    if (count == 0)
+        return true;
+    // The text so far, then per entry a comma and at most eight hex digits.
+    constexpr std::size_t k_entry_chars = 9;
+    const std::size_t kept = static_cast<std::size_t>(text.get_length());
+    const Host_Text_Buffer joined(kept + count * k_entry_chars + 1);
+    if (!joined)
+        return false;
+    std::char_traits<WCHAR>::copy(joined.get(), text.get_text(), kept + 1);
+    std::size_t length = kept;
     for (UINT i = 0; i < count; ++i) {
         // Entries are little-endian words: language in the low half, code page in the high.
         const std::uint32_t entry = static_cast<std::uint32_t>(entries[i * 4]) |
                                     static_cast<std::uint32_t>(entries[i * 4 + 1]) << 8 |
                                     static_cast<std::uint32_t>(entries[i * 4 + 2]) << 16 |
                                     static_cast<std::uint32_t>(entries[i * 4 + 3]) << 24;
-        joined += kvwin::format(i == 0 ? u"%X" : u",%X", static_cast<unsigned>(entry));
+        const int written = swprintf_s(joined.get() + length, joined.count() - length, i == 0 ? u"%X" : u",%X",
+                                       static_cast<unsigned>(entry));
+        if (written < 0)
+            return false;
+        length += static_cast<std::size_t>(written);
     }
-    return count == 0 || text.copy(joined.c_str());
+    return text.copy(joined.get());
 }
 
 bool KT_RASTER_Plotter_Definition::Custom_Config_UI_Available()

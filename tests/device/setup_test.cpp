@@ -69,6 +69,37 @@ TEST_F(DeviceSetUp, WithoutAnyCustomDataTheDefaultsApplyAndSettingsStay)
     EXPECT_EQ(device_->m_device_id, 3);
 }
 
+TEST_F(DeviceSetUp, AnImageEngineTextTheHostHeapRefusesIsAMemoryError)
+{
+    KT_Custom_Capabilities custom;
+    KT_Std_Text_Custom_Data file_type(u"TIFF");
+    KT_Std_Text_Custom_Data compression(u"LZW");
+    ASSERT_TRUE(custom.add_capability(u"RASTER_IE_File_Type", &file_type));
+    ASSERT_TRUE(custom.add_capability(u"RASTER_IE_Compression_Type", &compression));
+    definition_->get_plotter_capabilities()->set_custom_capabilities(&custom);
+    device_->set_error_handler(handler_);
+
+    // Every host allocation of the set-up refused in turn: the set-up either ends with the
+    // three texts as the capabilities give them, or fails with a host error; never a text
+    // silently replaced by its default or left empty.
+    bool completed = false;
+    for (unsigned long n = 1; n < 5000 && !completed; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        KT_Host_Allocator::fail_allocation(n);
+        const Thrown thrown = capture([this] { device_->set_plotter_definition(definition_.get()); });
+        completed = KT_Host_Allocator::pending_fault() != 0;
+        KT_Host_Allocator::fail_allocation(0);
+        if (thrown.threw) {
+            EXPECT_TRUE(thrown.host_exception);
+            continue;
+        }
+        EXPECT_EQ(std::u16string(device_->m_ie_file_type.get_text()), u"TIFF");
+        EXPECT_EQ(std::u16string(device_->m_ie_compression_type.get_text()), u"LZW");
+        EXPECT_EQ(std::u16string(device_->m_ie_module_name.get_text()), u"iebmpwr.dll");
+    }
+    EXPECT_TRUE(completed);
+}
+
 TEST_F(DeviceSetUp, BackgroundColourGetsItsTopByte)
 {
     struct Case {

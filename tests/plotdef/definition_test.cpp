@@ -265,6 +265,29 @@ TEST_F(PlotterDefinition, TwoDefinitionsEachReadTheDrcFileAndEachFreeTheirOwnObj
     EXPECT_EQ(KT_Host_Allocator::live_allocations(), before);
 }
 
+TEST_F(PlotterDefinition, ItsClassFactoryIsTheDriversOwn)
+{
+    auto tree = standard_tree();
+    LoadedDriver driver(*tree);
+    ASSERT_EQ(driver.failure(), "");
+    Outcome made = create_definition(driver);
+    ASSERT_EQ(made.kind, Outcome::Answered) << describe(made);
+    ASSERT_NE(made.answer, nullptr);
+    KT_Smart_Pointer<KT_Plotter_Definition> definition(static_cast<KT_Plotter_Definition*>(made.answer));
+
+    // The factory it answers makes the driver's definitions (model from the DRC file), where
+    // a standard factory would make an empty one.
+    KT_Smart_Pointer<KT_Plotter_Class_Factory> factory = definition->get_class_factory();
+    ASSERT_TRUE(factory);
+    KT_Smart_Pointer<KT_Plotter_Definition> another(factory->KD_Create_Plotter_Definition(handler_));
+    ASSERT_TRUE(another);
+    ASSERT_TRUE(another->get_meta_capabilities());
+    ASSERT_TRUE(another->get_meta_capabilities()->get_model());
+    EXPECT_EQ(text(another->get_meta_capabilities()->get_model()->get_name()), "ZANTO MR36x58x");
+    // Asked again, it answers the same factory.
+    EXPECT_EQ(definition->get_class_factory().get(), factory.get());
+}
+
 TEST_F(PlotterDefinition, EveryRefusedAllocationFailsCleanlyWithItsOwnError)
 {
     auto tree = standard_tree();
@@ -316,7 +339,11 @@ TEST_F(PlotterDefinition, EveryRefusedAllocationFailsCleanlyWithItsOwnError)
           std::u16string(u"rasterpldef plotter_config 100"), std::u16string(u"rasterplcfg pCF 100"),
           std::u16string(u"KT_RASTER_Plotter_Configuration::KT_RASTER_Plotter_Configuration pCustomCfg 100"),
           // Likewise the two shoeboxes.
-          std::u16string(u"rasterpldef plancor_shoebox 100"), std::u16string(u"rasterpldef shoebox 100")}) {
+          std::u16string(u"rasterpldef plancor_shoebox 100"), std::u16string(u"rasterpldef shoebox 100"),
+          // The working texts live on the host heap too: their refusals are the definition's
+          // own errors, never an exception of the standard library.
+          std::u16string(kInitMetaCaps) + u" maker text 100", std::u16string(kInitMetaCaps) + u" DRC File 103",
+          std::u16string(kInitMetaCaps) + u" driverlocale 103"}) {
         EXPECT_EQ(seen.count(expected), 1u) << kvwin::to_utf8(expected);
     }
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -120,7 +121,7 @@ bool write_all(int fd, const char* data, std::size_t size, std::size_t& done) {
 }  // namespace
 
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition,
-                   DWORD, HANDLE) {
+                   DWORD attributes_and_flags, HANDLE) {
   if (name == nullptr || name[0] == u'\0') {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
@@ -128,6 +129,9 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWO
   const bool read_access = (access & (GENERIC_READ | GENERIC_ALL)) != 0;
   const bool write_access = (access & (GENERIC_WRITE | GENERIC_ALL)) != 0;
   int flags = O_CLOEXEC;
+  if ((attributes_and_flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0) {
+    flags |= O_NOFOLLOW;
+  }
   flags |= read_access && write_access ? O_RDWR : write_access ? O_WRONLY : O_RDONLY;
   const std::string path = kvwin::to_posix_path(name);
   bool existed = false;
@@ -316,6 +320,88 @@ BOOL FlushFileBuffers(HANDLE file) {
     return FALSE;
   }
   return TRUE;
+}
+
+BOOL SetEndOfFile(HANDLE file) {
+  FileObject* object = file_of(file);
+  if (object == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!object->can_write) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  const off_t position = lseek(object->fd, 0, SEEK_CUR);
+  int result;
+  do {
+    result = position < 0 ? -1 : ftruncate(object->fd, position);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    SetLastError(error_from_errno(errno, ""));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+namespace {
+
+// The byte range of a lock call as an open-file-description lock: such locks belong to the
+// open file (the handle), not to the process, so two handles of one process exclude each
+// other as on Windows, and the kernel drops them when the last descriptor closes or the
+// process dies.
+bool lock_range(HANDLE file, short type, bool wait, DWORD length_low, DWORD length_high, LPOVERLAPPED overlapped) {
+  FileObject* object = file_of(file);
+  if (object == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  const std::uint64_t offset = (static_cast<std::uint64_t>(overlapped ? overlapped->OffsetHigh : 0) << 32) |
+                               (overlapped ? overlapped->Offset : 0);
+  const std::uint64_t length = (static_cast<std::uint64_t>(length_high) << 32) | length_low;
+  constexpr std::uint64_t kLargest = static_cast<std::uint64_t>(INT64_MAX);
+  if (overlapped == nullptr || length == 0 || offset > kLargest) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if ((type == F_WRLCK && !object->can_write) || (type == F_RDLCK && !object->can_read)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  // A range past the largest offset reaches to the end of any file: length 0 says so.
+  lock.l_len = length > kLargest - offset ? 0 : static_cast<off_t>(length);
+  lock.l_pid = 0;
+  int result;
+  do {
+    result = fcntl(object->fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) {
+    return true;
+  }
+  switch (errno) {
+    case EAGAIN:
+    case EACCES: SetLastError(ERROR_LOCK_VIOLATION); break;
+    case EINVAL: SetLastError(ERROR_NOT_SUPPORTED); break;
+    default: SetLastError(error_from_errno(errno, "")); break;
+  }
+  return false;
+}
+
+}  // namespace
+
+BOOL LockFileEx(HANDLE file, DWORD flags, DWORD, DWORD length_low, DWORD length_high, LPOVERLAPPED overlapped) {
+  const short type = (flags & LOCKFILE_EXCLUSIVE_LOCK) != 0 ? F_WRLCK : F_RDLCK;
+  return lock_range(file, type, (flags & LOCKFILE_FAIL_IMMEDIATELY) == 0, length_low, length_high, overlapped)
+             ? TRUE
+             : FALSE;
+}
+
+BOOL UnlockFileEx(HANDLE file, DWORD, DWORD length_low, DWORD length_high, LPOVERLAPPED overlapped) {
+  return lock_range(file, F_UNLCK, false, length_low, length_high, overlapped) ? TRUE : FALSE;
 }
 
 BOOL CloseHandle(HANDLE handle) {

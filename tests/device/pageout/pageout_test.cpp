@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "device/page_output.h"
 #include "device/raster_buffer.h"
 
 namespace pageout_test {
@@ -344,7 +345,7 @@ TEST_F(PageOutTest, CancelledDuringTheReplaySendsTheLastChunkOnceMore)
     EXPECT_FALSE(snapshot_spool_window().exists);
 }
 
-TEST_F(PageOutTest, AReplayThatCannotReadAChunkSendsNothingOfIt)
+TEST_F(PageOutTest, AReplayThatCannotReadAChunkIsAnErrorAndSendsNothingOfIt)
 {
     set_copies(2);
     prepare(kWidth, 5);
@@ -360,11 +361,173 @@ TEST_F(PageOutTest, AReplayThatCannotReadAChunkSendsNothingOfIt)
         kept = chunks[0];
         std::filesystem::resize_file(path("zanto.cpy"), static_cast<std::uintmax_t>(kept + 3));
     };
-    ASSERT_FALSE(end().threw);
+    const device_test::Thrown thrown = end();
     ASSERT_GE(kept, 0);
+    // A short copy is never passed off as a printed one.
+    ASSERT_TRUE(thrown.host_exception);
+    EXPECT_EQ(thrown.message_id, 104);
+    EXPECT_EQ(thrown.location, u"RASTER_Driver::end_picture");
+    EXPECT_EQ(thrown.detail, kCopyFileUnreadableText);
     // Copy 1, then chunk 0 and the empty chunk 1 of copy 2; the cut chunk 2 is not sent.
     EXPECT_EQ(device_->m_plotter_io->get_bytes_written(), total_bytes(dump()) + kept);
+    // The page is abandoned: no plot file, the document closed, the window gone.
+    EXPECT_FALSE(exists(output_path_));
+    EXPECT_FALSE(device_->m_plotter_io->is_document_open());
     EXPECT_FALSE(snapshot_spool_window().exists);
+    EXPECT_EQ(device_->m_raster.m_image, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The copy file belongs to one job at a time
+// ---------------------------------------------------------------------------------------------
+
+// The printer data of one copy of the page this test draws (red dot on a cleared page), made
+// with one copy in a folder of its own.
+class CopyFileOwnershipTest : public PageOutTest {
+protected:
+    void draw_page()
+    {
+        prepare(kWidth, 9);
+        begin();
+        draw_clear();
+        put8(4, 3, 17);
+        put8(11, 7, 200);
+    }
+    std::string single_copy()
+    {
+        draw_page();
+        EXPECT_FALSE(end().threw);
+        std::string one = output();
+        std::filesystem::remove(output_path_);
+        std::filesystem::remove(path("dump.jsonl"));
+        return one;
+    }
+    std::string repeated(const std::string& one, int copies)
+    {
+        std::string all;
+        for (int i = 0; i < copies; ++i)
+            all += one;
+        return all;
+    }
+    // Opens zanto.cpy as another job holding it would: written with its own bytes and locked.
+    HANDLE hold_copy_file(const std::string& bytes)
+    {
+        HANDLE file = CreateFileW(kvwin::from_utf8(path("zanto.cpy")).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr);
+        EXPECT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+        OVERLAPPED at{};
+        EXPECT_TRUE(LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at));
+        return file;
+    }
+    std::vector<std::string> folder_entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(CopyFileOwnershipTest, AJobFindingTheCopyFileHeldUsesOneOfItsOwnAndLeavesTheOtherAlone)
+{
+    const std::string one = single_copy();
+    ASSERT_FALSE(one.empty());
+    const std::string foreign = "another job's printer data";
+    HANDLE other = hold_copy_file(foreign);
+
+    set_copies(3);
+    draw_page();
+    const device_test::Thrown thrown = end();
+    ASSERT_FALSE(thrown.threw) << narrow(thrown.detail);
+    EXPECT_EQ(output(), repeated(one, 3));
+    // The other job's file is untouched, and this job's own copy file is gone.
+    EXPECT_EQ(read_file(path("zanto.cpy")), foreign);
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{"dump.jsonl", "out.prn", "zanto.cpy"}));
+    CloseHandle(other);
+
+    // Once the other job is over, the next plot takes zanto.cpy again and leaves it there.
+    std::filesystem::remove(output_path_);
+    draw_page();
+    ASSERT_FALSE(end().threw);
+    EXPECT_EQ(output(), repeated(one, 3));
+    EXPECT_EQ(read_file(path("zanto.cpy")), one);
+}
+
+TEST_F(CopyFileOwnershipTest, ACopyFileChangedBeforeTheReplayStopsWithAnError)
+{
+    const std::string one = single_copy();
+    set_copies(3);
+    draw_page();
+    // After the first pass, someone writes other bytes of the same length into the file.
+    const unsigned long before = status_->query_count();
+    status_->on_query = [this, &one, before](unsigned long n) {
+        if (n != before + 1 + 9 + 1)
+            return;
+        std::string other = one;
+        other[other.size() / 2] ^= 0x5A;
+        std::fstream file(path("zanto.cpy"), std::ios::in | std::ios::out | std::ios::binary);
+        file.write(other.data(), static_cast<std::streamsize>(other.size()));
+    };
+    const device_test::Thrown thrown = end();
+    ASSERT_TRUE(thrown.host_exception);
+    EXPECT_EQ(thrown.message_id, 104);
+    EXPECT_EQ(thrown.detail, kCopyFileChangedText);
+    // Nothing past the first copy's good chunks was sent, and the page was abandoned.
+    EXPECT_LT(device_->m_plotter_io->get_bytes_written(), static_cast<std::int64_t>(2 * one.size()));
+    EXPECT_FALSE(exists(output_path_));
+}
+
+TEST_F(CopyFileOwnershipTest, ACopyFileReplacedBeforeTheReplayGivesOnlyThisJobsBytes)
+{
+    const std::string one = single_copy();
+    set_copies(3);
+    draw_page();
+    // After the first pass, another program puts a different file in its place.
+    const unsigned long before = status_->query_count();
+    status_->on_query = [this, before](unsigned long n) {
+        if (n != before + 1 + 9 + 1)
+            return;
+        std::ofstream(path("replacement"), std::ios::binary) << std::string(4096, 'x');
+        std::filesystem::rename(path("replacement"), path("zanto.cpy"));
+    };
+    const device_test::Thrown thrown = end();
+    // Either the job still replays the file it wrote, or it stops with an error: never the
+    // other file's bytes.
+    if (thrown.threw) {
+        EXPECT_EQ(thrown.message_id, 104);
+        EXPECT_FALSE(exists(output_path_));
+    } else {
+        EXPECT_EQ(output(), repeated(one, 3));
+    }
+}
+
+TEST_F(CopyFileOwnershipTest, TwoDevicesOneAfterTheOtherEachPrintTheirOwnPage)
+{
+    // Two devices of one process, each with its own page, printing copies through one folder.
+    const std::string one = single_copy();
+    set_copies(2);
+    draw_page();
+    ASSERT_FALSE(end().threw);
+    EXPECT_EQ(output(), repeated(one, 2));
+
+    std::filesystem::remove(output_path_);
+    delete device_;
+    device_ = device_test::create_device();
+    ASSERT_NE(device_, nullptr);
+    set_copies(4);
+    prepare(kWidth, 9);
+    begin();
+    draw_clear();
+    put8(20, 1, 99);
+    ASSERT_FALSE(end().threw);
+    const std::string data = output();
+    ASSERT_EQ(data.size() % 4, 0u);
+    const std::string first = data.substr(0, data.size() / 4);
+    EXPECT_NE(first, one);
+    EXPECT_EQ(data, repeated(first, 4));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -460,6 +623,30 @@ TEST_F(PageOutTest, AnOutputThatIsNotReadyIsAnError)
     EXPECT_EQ(thrown.message_id, 104);
     EXPECT_EQ(thrown.detail, u"m_plotter_io");
     EXPECT_TRUE(dump().empty());
+    EXPECT_EQ(device_->m_raster.m_image, nullptr);
+}
+
+TEST_F(PageOutTest, ARefusedPlotFileNameKeepsTheEarlierPlotFile)
+{
+    // A short file name in a deep folder: the temporary file beside it can be opened, so the
+    // document is open when the name is refused.
+    std::string folder = dir_;
+    while (folder.size() < 300)
+        folder += "/" + std::string(40, 'd');
+    std::filesystem::create_directories(folder);
+    const std::string plot = folder + "/page.plt";
+    std::ofstream(plot, std::ios::binary) << "earlier plot";
+    set_plot_file_name(kvwin::from_utf8(plot));
+    prepare(kWidth, 5);
+    begin();
+    ASSERT_TRUE(device_->m_plotter_io->is_document_open());
+    draw_clear();
+    const device_test::Thrown thrown = end();
+    EXPECT_EQ(thrown.message_id, 104);
+    EXPECT_EQ(thrown.detail, u"The plot file name is too long.");
+    EXPECT_EQ(read_file(plot), "earlier plot");
+    EXPECT_FALSE(device_->m_plotter_io->is_document_open());
+    EXPECT_EQ(device_->m_plot_status, nullptr);
     EXPECT_EQ(device_->m_raster.m_image, nullptr);
 }
 

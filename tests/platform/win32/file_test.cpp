@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 #include <windows.h>
 
@@ -122,6 +124,115 @@ TEST_F(Win32Files, CreatingOrTruncatingNeverFollowsALinkAtTheLastComponent) {
                          OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
+}
+
+TEST_F(Win32Files, OpenReparsePointRefusesALinkForEveryDisposition) {
+  write("target", "precious");
+  ASSERT_EQ(symlink(posix("target").c_str(), posix("link").c_str()), 0);
+  for (DWORD disposition : {static_cast<DWORD>(OPEN_ALWAYS), static_cast<DWORD>(OPEN_EXISTING)}) {
+    SCOPED_TRACE(disposition);
+    SetLastError(0);
+    EXPECT_EQ(CreateFileW(wide("link").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
+                          FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  }
+  EXPECT_EQ(read("target"), "precious");
+}
+
+TEST_F(Win32Files, SetEndOfFileCutsAtThePosition) {
+  write("f", "0123456789");
+  HANDLE h = CreateFileW(wide("f").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(SetFilePointer(h, 4, nullptr, FILE_BEGIN), 4u);
+  EXPECT_TRUE(SetEndOfFile(h));
+  EXPECT_EQ(GetFileSize(h, nullptr), 4u);
+  CloseHandle(h);
+  EXPECT_EQ(read("f"), "0123");
+  h = CreateFileW(wide("f").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  SetLastError(0);
+  EXPECT_FALSE(SetEndOfFile(h));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  CloseHandle(h);
+}
+
+// Locks of the whole file, as a job that must be alone with a file takes them.
+BOOL lock_whole(HANDLE h, DWORD flags) {
+  OVERLAPPED at{};
+  return LockFileEx(h, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at);
+}
+
+TEST_F(Win32Files, LocksExcludeOtherHandlesOfTheSameProcess) {
+  write("f", "data");
+  auto open = [this] {
+    return CreateFileW(wide("f").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+  };
+  HANDLE first = open();
+  HANDLE second = open();
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  ASSERT_NE(second, INVALID_HANDLE_VALUE);
+  struct Case {
+    DWORD first_flags;
+    DWORD second_flags;
+    bool second_gets_it;
+  };
+  const Case cases[] = {
+      {LOCKFILE_EXCLUSIVE_LOCK, LOCKFILE_EXCLUSIVE_LOCK, false},
+      {LOCKFILE_EXCLUSIVE_LOCK, 0, false},
+      {0, LOCKFILE_EXCLUSIVE_LOCK, false},
+      {0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first_flags << " then " << c.second_flags);
+    ASSERT_TRUE(lock_whole(first, c.first_flags));
+    SetLastError(0);
+    EXPECT_EQ(lock_whole(second, c.second_flags) != FALSE, c.second_gets_it);
+    if (!c.second_gets_it) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+    }
+    OVERLAPPED at{};
+    EXPECT_TRUE(UnlockFileEx(first, 0, MAXDWORD, MAXDWORD, &at));
+    if (c.second_gets_it) {
+      EXPECT_TRUE(UnlockFileEx(second, 0, MAXDWORD, MAXDWORD, &at));
+    }
+  }
+  // Closing the handle releases its lock.
+  ASSERT_TRUE(lock_whole(first, LOCKFILE_EXCLUSIVE_LOCK));
+  CloseHandle(first);
+  EXPECT_TRUE(lock_whole(second, LOCKFILE_EXCLUSIVE_LOCK));
+  CloseHandle(second);
+}
+
+TEST_F(Win32Files, ALockDiesWithItsProcess) {
+  write("f", "data");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HANDLE h = CreateFileW(wide("f").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const char answer = h != INVALID_HANDLE_VALUE && lock_whole(h, LOCKFILE_EXCLUSIVE_LOCK) ? 'y' : 'n';
+    if (::write(ready[1], &answer, 1) != 1) {
+      _exit(2);
+    }
+    pause();  // held until killed
+    _exit(0);
+  }
+  char answer = 0;
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  ASSERT_EQ(answer, 'y');
+  HANDLE h = CreateFileW(wide("f").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(lock_whole(h, LOCKFILE_EXCLUSIVE_LOCK));
+  // The holder crashes: the kernel gives its lock up, nothing stays behind.
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(lock_whole(h, LOCKFILE_EXCLUSIVE_LOCK));
+  CloseHandle(h);
+  close(ready[0]);
+  close(ready[1]);
 }
 
 TEST_F(Win32Files, ReadWriteSizeAndSeek) {

@@ -1,7 +1,9 @@
 // File layer: handles over POSIX file descriptors.
 //
-// Sharing modes are accepted and not enforced. Creating or truncating a file never follows
-// a symbolic link at the last component of the path.
+// Sharing modes are accepted and not enforced: processes that must not use one file at the
+// same time take a lock on it (LockFileEx). Creating or truncating a file never follows a
+// symbolic link at the last component of the path; FILE_FLAG_OPEN_REPARSE_POINT refuses such
+// a link for every disposition.
 #pragma once
 
 #include "win32/types.h"
@@ -30,6 +32,12 @@
 #define FILE_ATTRIBUTE_TEMPORARY 0x00000100
 #define FILE_FLAG_WRITE_THROUGH 0x80000000u
 #define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000u
+#define FILE_FLAG_OPEN_REPARSE_POINT 0x00200000u
+
+#define MAXDWORD 0xFFFFFFFFu
+
+#define LOCKFILE_FAIL_IMMEDIATELY 0x00000001
+#define LOCKFILE_EXCLUSIVE_LOCK 0x00000002
 
 #define INVALID_FILE_SIZE (static_cast<DWORD>(0xFFFFFFFF))
 #define INVALID_SET_FILE_POINTER (static_cast<DWORD>(-1))
@@ -48,7 +56,14 @@ struct SECURITY_ATTRIBUTES {
 };
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
-struct OVERLAPPED;
+// Only the offset fields are used, by LockFileEx and UnlockFileEx.
+struct OVERLAPPED {
+  ULONG_PTR Internal;
+  ULONG_PTR InternalHigh;
+  DWORD Offset;
+  DWORD OffsetHigh;
+  HANDLE hEvent;
+};
 using LPOVERLAPPED = OVERLAPPED*;
 
 // INVALID_HANDLE_VALUE on failure. CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS
@@ -65,6 +80,19 @@ KV_API BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD done,
 KV_API DWORD GetFileSize(HANDLE file, LPDWORD size_high);
 KV_API DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWORD method);
 KV_API BOOL FlushFileBuffers(HANDLE file);
+// Cuts or extends the file at the current file position.
+KV_API BOOL SetEndOfFile(HANDLE file);
+// Locks bytes [Offset, Offset + length) of the file for this handle: exclusive with
+// LOCKFILE_EXCLUSIVE_LOCK (the handle needs write access), else shared (read access). A
+// range held by another handle, in this process or another, makes the call wait, or with
+// LOCKFILE_FAIL_IMMEDIATELY answer FALSE with ERROR_LOCK_VIOLATION. Locks go with the
+// handle: closing it, or the end of the process however it ends, releases them. Unlike
+// Windows the lock only keeps out other lockers; reads and writes are not refused.
+KV_API BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD length_low, DWORD length_high,
+                       LPOVERLAPPED overlapped);
+// Releases a range locked through this handle with the same offset and length.
+KV_API BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD length_low, DWORD length_high,
+                         LPOVERLAPPED overlapped);
 KV_API BOOL CloseHandle(HANDLE object);
 // Copies through a temporary file beside the target and renames it into place, so a failed
 // copy never leaves a partial target nor harms an existing one.
