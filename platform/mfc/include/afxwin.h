@@ -9,3 +9,8 @@
 #include "mfc/cstring.h"
 #include "mfc/module_state.h"
 #include "mfc/msgbox.h"
+#include "mfc/wnd.h"
+#include "mfc/dialog.h"
+#include "mfc/ctrl.h"
+#include "mfc/ddx.h"
+#include "mfc/filedialog.h"

@@ -20,4 +20,22 @@ UINT with_default_icon(UINT nType);
 // not fit MAX_PATH (app.cpp).
 std::u16string module_file_name(HMODULE module);
 
+// The whole text of a window (empty for a handle that is not one).
+std::u16string window_text(HWND window);
+
+// While a window's data exchange runs, the control notifications it causes are not
+// dispatched to that window (wnd.cpp).
+class NotifyLockout {
+public:
+  explicit NotifyLockout(HWND window);
+  ~NotifyLockout();
+  NotifyLockout(const NotifyLockout&) = delete;
+  NotifyLockout& operator=(const NotifyLockout&) = delete;
+  static bool locked(HWND window);
+
+private:
+  static thread_local HWND t_lockout;
+  HWND previous_;
+};
+
 }  // namespace mfc_detail

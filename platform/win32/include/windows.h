@@ -11,3 +11,4 @@
 #include "win32/resource.h"
 #include "win32/window.h"
 #include "win32/display.h"
+#include "win32/commdlg.h"

@@ -296,9 +296,28 @@ void add_dialogs(const json& dialogs, std::uint16_t language, std::vector<Resour
     if (controls.size() > 0xFFFF) {
       throw Error(where + ": too many controls");
     }
+    // An extended template (DLGTEMPLATEEX) carries help ids and the font's weight, italic
+    // flag and character set; the standard one has no room for them.
+    const bool extended = d.value("extended", false);
+    const auto only_extended = [&](const json& object, const char* k, const std::string& at) {
+      if (!extended && object.contains(k)) {
+        throw Error(at + "." + k + ": only an extended dialog (\"extended\": true) has it");
+      }
+    };
+    only_extended(d, "help_id", where);
+    const std::uint32_t ex_style =
+        d.contains("exstyle") ? number(d.at("exstyle"), where + ".exstyle") : 0;
     Writer w;
-    w.u32(style);
-    w.u32(d.contains("exstyle") ? number(d.at("exstyle"), where + ".exstyle") : 0);
+    if (extended) {
+      w.u16(1);       // version
+      w.u16(0xFFFF);  // signature
+      w.u32(d.contains("help_id") ? number(d.at("help_id"), where + ".help_id") : 0);
+      w.u32(ex_style);
+      w.u32(style);
+    } else {
+      w.u32(style);
+      w.u32(ex_style);
+    }
     w.u16(static_cast<std::uint16_t>(controls.size()));
     for (const char* k : {"x", "y", "cx", "cy"}) {
       w.u16(static_cast<std::uint16_t>(coordinate(d, k, where)));
@@ -315,19 +334,47 @@ void add_dialogs(const json& dialogs, std::uint16_t language, std::vector<Resour
     if (has_font) {
       const json& font = d.at("font");
       w.u16(number16(font.value("size", json(8)), where + ".font.size"));
+      for (const char* k : {"weight", "italic", "charset"}) {
+        only_extended(font, k, where + ".font");
+      }
+      if (extended) {
+        w.u16(number16(font.value("weight", json(400)), where + ".font.weight"));
+        w.bytes.push_back(font.value("italic", false) ? 1 : 0);
+        const std::uint16_t charset = number16(font.value("charset", json(1)), where + ".font.charset");
+        if (charset > 0xFF) {
+          throw Error(where + ".font.charset: 0..255 expected");
+        }
+        w.bytes.push_back(static_cast<std::uint8_t>(charset));
+      }
       w.text(utf16(font.value("face", std::string("MS Shell Dlg")), where + ".font.face"));
     }
     int index = 0;
     for (const json& c : controls) {
       const std::string cw = where + ".controls[" + std::to_string(index++) + "]";
       w.align4();
+      only_extended(c, "help_id", cw);
       // As the resource script's CONTROL statement: children are visible unless "NOT WS_VISIBLE".
-      w.u32(number(c.value("style", json(0)), cw + ".style", kChildVisible));
-      w.u32(c.contains("exstyle") ? number(c.at("exstyle"), cw + ".exstyle") : 0);
+      const std::uint32_t control_style = number(c.value("style", json(0)), cw + ".style", kChildVisible);
+      const std::uint32_t control_ex_style =
+          c.contains("exstyle") ? number(c.at("exstyle"), cw + ".exstyle") : 0;
+      if (extended) {
+        w.u32(c.contains("help_id") ? number(c.at("help_id"), cw + ".help_id") : 0);
+        w.u32(control_ex_style);
+        w.u32(control_style);
+      } else {
+        w.u32(control_style);
+        w.u32(control_ex_style);
+      }
       for (const char* k : {"x", "y", "cx", "cy"}) {
         w.u16(static_cast<std::uint16_t>(coordinate(c, k, cw)));
       }
-      w.u16(c.contains("id") ? number16(c.at("id"), cw + ".id") : 0xFFFF);
+      const std::uint16_t control_id = c.contains("id") ? number16(c.at("id"), cw + ".id") : 0xFFFF;
+      if (extended) {
+        // A 32-bit id; IDC_STATIC is -1 in it.
+        w.u32(control_id == 0xFFFF ? 0xFFFFFFFFu : control_id);
+      } else {
+        w.u16(control_id);
+      }
       if (!c.contains("class")) {
         throw Error(cw + ": \"class\" is missing");
       }

@@ -80,7 +80,7 @@ void click_button(HWND window, Window& w, ButtonState& s) {
         }
         if (*it != window && (o->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON) {
           control_state<ButtonState>(*o).check = BST_UNCHECKED;
-          notify(*it, kvwin::WindowEvent::state_changed);
+          invalidate(*it);
         }
       }
       break;
@@ -88,11 +88,8 @@ void click_button(HWND window, Window& w, ButtonState& s) {
     default:
       break;
   }
-  notify(window, kvwin::WindowEvent::state_changed);
-  if (w.parent != nullptr) {
-    SendMessageW(w.parent, WM_COMMAND, MAKELONG(static_cast<WORD>(w.id), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(window));
-  }
+  invalidate(window);
+  notify_command(window, BN_CLICKED);
 }
 
 }  // namespace
@@ -125,9 +122,11 @@ LRESULT static_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         s.owns_image = false;  // handed back to the caller
       }
       set_image(*w, s, reinterpret_cast<HBITMAP>(lparam), false);
-      notify(window, kvwin::WindowEvent::state_changed);
+      invalidate(window);
       return reinterpret_cast<LRESULT>(previous);
     }
+    case WM_GETDLGCODE:
+      return static_cast<LRESULT>(DLGC_STATIC);
     case STM_GETIMAGE:
       return wparam == IMAGE_BITMAP ? reinterpret_cast<LRESULT>(s.image) : 0;
     case WM_LBUTTONUP:
@@ -173,7 +172,7 @@ LRESULT button_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       }
       if (s.check != check) {
         s.check = check;
-        notify(window, kvwin::WindowEvent::state_changed);
+        invalidate(window);
       }
       return 0;
     }
@@ -182,7 +181,7 @@ LRESULT button_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
                                   (GetFocus() == window ? BST_FOCUS : 0u));
     case BM_SETSTATE:
       s.pushed = wparam != 0;
-      notify(window, kvwin::WindowEvent::state_changed);
+      invalidate(window);
       return 0;
     case BM_CLICK:
       if ((w->style & WS_DISABLED) != 0) {
@@ -193,12 +192,45 @@ LRESULT button_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_LBUTTONDOWN:
       s.pushed = true;
+      if (type != BS_GROUPBOX) {
+        SetFocus(window);
+      }
       return 0;
     case WM_LBUTTONUP:
       if (s.pushed) {
         s.pushed = false;
         click_button(window, *w, s);
       }
+      return 0;
+    case WM_KEYDOWN:
+      // Space presses the button; letting go of it clicks.
+      if (wparam == VK_SPACE) {
+        s.pushed = true;
+        invalidate(window);
+      }
+      return 0;
+    case WM_KEYUP:
+      if (wparam == VK_SPACE && s.pushed) {
+        s.pushed = false;
+        click_button(window, *w, s);
+      }
+      return 0;
+    case BM_SETSTYLE:
+      w->style = (w->style & ~BS_TYPEMASK) | (static_cast<DWORD>(wparam) & BS_TYPEMASK);
+      invalidate(window);
+      return 0;
+    case WM_GETDLGCODE:
+      switch (type) {
+        case BS_DEFPUSHBUTTON: return static_cast<LRESULT>(DLGC_BUTTON | DLGC_DEFPUSHBUTTON);
+        case BS_PUSHBUTTON: return static_cast<LRESULT>(DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON);
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON: return static_cast<LRESULT>(DLGC_BUTTON | DLGC_RADIOBUTTON);
+        case BS_GROUPBOX: return static_cast<LRESULT>(DLGC_STATIC);
+        default: return static_cast<LRESULT>(DLGC_BUTTON);
+      }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      invalidate(window);
       return 0;
     default:
       return DefWindowProcW(window, message, wparam, lparam);

@@ -199,7 +199,9 @@ HWND create_from_template(HINSTANCE instance, const kvwin::DialogTemplate& t, HW
     if (set_font) {
       SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(hfont), FALSE);
     }
+    SetWindowContextHelpId(control, item.help_id);
   }
+  SetWindowContextHelpId(dialog, t.help_id);
 
   const HWND focus = first_tab_stop(*w);
   const LRESULT answer =
@@ -253,6 +255,41 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog_templ
   return create_from_template(instance, *parsed, owner, proc, param);
 }
 
+namespace {
+
+bool is_push_button(HWND control, DWORD type) {
+  auto c = find_window(control);
+  return c && is_class(*c, WC_BUTTONW) && (c->style & BS_TYPEMASK) == type;
+}
+
+// The default push button: the one DM_SETDEFID named, else the first BS_DEFPUSHBUTTON.
+int default_button_id(const Window& dialog) {
+  if (dialog.default_id != 0) {
+    return dialog.default_id;
+  }
+  for (HWND c : dialog.children) {
+    if (is_push_button(c, BS_DEFPUSHBUTTON)) {
+      return GetDlgCtrlID(c);
+    }
+  }
+  return 0;
+}
+
+// The old default push button becomes a plain one, the new one shows as the default.
+void set_default_button(HWND dialog, Window& w, int id) {
+  HWND old_button = GetDlgItem(dialog, default_button_id(w));
+  if (old_button != nullptr && is_push_button(old_button, BS_DEFPUSHBUTTON)) {
+    SendMessageW(old_button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  }
+  w.default_id = id;
+  HWND new_button = GetDlgItem(dialog, id);
+  if (new_button != nullptr && is_push_button(new_button, BS_PUSHBUTTON)) {
+    SendMessageW(new_button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  }
+}
+
+}  // namespace
+
 LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   auto w = find_window(dialog);
   if (!w) {
@@ -285,6 +322,13 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
       SendMessageW(dialog, WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED),
                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
       return 0;
+    case DM_GETDEFID: {
+      const int id = default_button_id(*w);
+      return id != 0 ? static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(id, DC_HASDEFID))) : 0;
+    }
+    case DM_SETDEFID:
+      set_default_button(dialog, *w, static_cast<int>(wparam));
+      return TRUE;
     default:
       return DefWindowProcW(dialog, message, wparam, lparam);
   }

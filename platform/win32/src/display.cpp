@@ -82,6 +82,8 @@ void HeadlessBackend::clear() {
   answers_.clear();
   events_.clear();
   input_.clear();
+  file_answers_.clear();
+  file_requests_.clear();
 }
 
 namespace {
@@ -126,7 +128,34 @@ void HeadlessBackend::push_input(std::function<void(HWND dialog)> action) {
   input_.push_back(std::move(action));
 }
 
+void HeadlessBackend::push_input(const InputEvent& event) {
+  switch (event.kind) {
+    case InputKind::answer:
+      push_input([this, button = event.value](HWND) { push_answer(button); });
+      return;
+    case InputKind::file:
+      return;  // file dialogs take their answers from the file dialog layer
+    default:
+      push_input([event](HWND dialog) { apply_input(dialog, event); });
+      return;
+  }
+}
+
+bool HeadlessBackend::push_script(std::string_view text, std::string& error) {
+  std::vector<InputEvent> events;
+  if (!parse_input_script(text, events, error)) {
+    return false;
+  }
+  for (const InputEvent& e : events) {
+    push_input(e);
+  }
+  return true;
+}
+
 void HeadlessBackend::run_modal(HWND dialog) {
+  // The dialog paints when it appears and after each action, as a message loop paints when
+  // its queue is empty.
+  paint_window(dialog);
   for (;;) {
     const auto info = window_info(dialog);
     if (!info || info->ended) {
@@ -143,6 +172,9 @@ void HeadlessBackend::run_modal(HWND dialog) {
     }
     if (action) {
       action(dialog);
+    }
+    if (IsWindow(dialog)) {
+      paint_window(dialog);
     }
   }
 }

@@ -356,51 +356,114 @@ std::u16string predefined_class(WORD atom) {
 
 }  // namespace
 
-std::optional<DialogTemplate> parse_dialog_template(const void* data, std::size_t size) {
-  if (data == nullptr) {
-    return std::nullopt;
-  }
-  Reader r(static_cast<const std::uint8_t*>(data), size);
-  DialogTemplate t;
-  t.style = r.get<DWORD>();
-  t.ex_style = r.get<DWORD>();
-  if ((t.style & 0xFFFF0000u) == 0xFFFF0000u && (t.style & 0xFFFF) == 1) {
-    return std::nullopt;  // the extended template form is not produced here
-  }
-  const WORD count = r.get<WORD>();
-  t.x = r.get<SHORT>();
-  t.y = r.get<SHORT>();
-  t.cx = r.get<SHORT>();
-  t.cy = r.get<SHORT>();
+namespace {
+
+constexpr DWORD kSetFont = 0x40;  // DS_SETFONT
+
+// The part of a dialog template after the position: menu, class, caption and font.
+void read_names_and_font(Reader& r, DialogTemplate& t) {
   std::optional<WORD> ordinal;
   t.menu = r.name_or_ordinal(ordinal);
   std::optional<WORD> class_ordinal;
   t.class_name = r.name_or_ordinal(class_ordinal);
   t.caption = r.string();
-  constexpr DWORD kSetFont = 0x40;
   if ((t.style & kSetFont) != 0) {
     t.point_size = r.get<WORD>();
+    if (t.extended) {
+      t.weight = r.get<WORD>();
+      t.italic = r.get<BYTE>();
+      t.charset = r.get<BYTE>();
+    }
     t.font_face = r.string();
   }
+}
+
+// The part of an item after its id: class, title and creation data.
+void read_item_rest(Reader& r, DialogItem& item) {
+  std::optional<WORD> atom;
+  item.class_name = r.name_or_ordinal(atom);
+  if (atom) {
+    item.class_name = predefined_class(*atom);
+  }
+  item.text = r.name_or_ordinal(item.text_ordinal);
+  const WORD extra = r.get<WORD>();
+  item.creation_data = r.bytes(extra);
+}
+
+void read_position(Reader& r, SHORT& x, SHORT& y, SHORT& cx, SHORT& cy) {
+  x = r.get<SHORT>();
+  y = r.get<SHORT>();
+  cx = r.get<SHORT>();
+  cy = r.get<SHORT>();
+}
+
+// DLGTEMPLATEEX: version 1, signature 0xFFFF, help id, extended style, style, then as the
+// standard form with a font weight, italic flag and character set; items
+// (DLGITEMTEMPLATEEX) carry a help id first and a 32-bit id.
+bool read_extended(Reader& r, DialogTemplate& t, WORD& count) {
+  const WORD version = r.get<WORD>();
+  const WORD signature = r.get<WORD>();
+  if (version != 1 || signature != 0xFFFF) {
+    return false;
+  }
+  t.extended = true;
+  t.help_id = r.get<DWORD>();
+  t.ex_style = r.get<DWORD>();
+  t.style = r.get<DWORD>();
+  count = r.get<WORD>();
+  read_position(r, t.x, t.y, t.cx, t.cy);
+  read_names_and_font(r, t);
+  for (WORD i = 0; i < count && r.ok(); ++i) {
+    r.align4();
+    DialogItem item;
+    item.help_id = r.get<DWORD>();
+    item.ex_style = r.get<DWORD>();
+    item.style = r.get<DWORD>();
+    read_position(r, item.x, item.y, item.cx, item.cy);
+    item.id = static_cast<WORD>(r.get<DWORD>());
+    read_item_rest(r, item);
+    t.items.push_back(std::move(item));
+  }
+  return true;
+}
+
+void read_standard(Reader& r, DialogTemplate& t) {
+  t.style = r.get<DWORD>();
+  t.ex_style = r.get<DWORD>();
+  const WORD count = r.get<WORD>();
+  read_position(r, t.x, t.y, t.cx, t.cy);
+  read_names_and_font(r, t);
   for (WORD i = 0; i < count && r.ok(); ++i) {
     r.align4();
     DialogItem item;
     item.style = r.get<DWORD>();
     item.ex_style = r.get<DWORD>();
-    item.x = r.get<SHORT>();
-    item.y = r.get<SHORT>();
-    item.cx = r.get<SHORT>();
-    item.cy = r.get<SHORT>();
+    read_position(r, item.x, item.y, item.cx, item.cy);
     item.id = r.get<WORD>();
-    std::optional<WORD> atom;
-    item.class_name = r.name_or_ordinal(atom);
-    if (atom) {
-      item.class_name = predefined_class(*atom);
-    }
-    item.text = r.name_or_ordinal(item.text_ordinal);
-    const WORD extra = r.get<WORD>();
-    item.creation_data = r.bytes(extra);
+    read_item_rest(r, item);
     t.items.push_back(std::move(item));
+  }
+}
+
+}  // namespace
+
+std::optional<DialogTemplate> parse_dialog_template(const void* data, std::size_t size) {
+  if (data == nullptr) {
+    return std::nullopt;
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  Reader r(bytes, size);
+  DialogTemplate t;
+  // The extended form starts with its version and the signature 0xFFFF where the standard
+  // form has its style; only version 1 is known.
+  const bool extended = size >= 4 && bytes[2] == 0xFF && bytes[3] == 0xFF;
+  if (extended) {
+    WORD count = 0;
+    if (!read_extended(r, t, count)) {
+      return std::nullopt;
+    }
+  } else {
+    read_standard(r, t);
   }
   if (!r.ok()) {
     return std::nullopt;

@@ -28,6 +28,10 @@ struct Manager {
   HWND active = nullptr;
   HWND foreground = nullptr;
   HWND focus = nullptr;
+  HWND capture = nullptr;
+  bool shift = false;  // modifier keys of the input being given
+  bool control = false;
+  bool alt = false;
 };
 
 Manager& manager() {
@@ -148,6 +152,9 @@ void ensure_builtin_classes() {
     register_builtin_class(WC_STATICW, static_proc);
     register_builtin_class(WC_BUTTONW, button_proc);
     register_builtin_class(PROGRESS_CLASSW, progress_proc);
+    register_builtin_class(WC_COMBOBOXW, combo_proc);
+    register_builtin_class(WC_EDITW, edit_proc);
+    register_builtin_class(TRACKBAR_CLASSW, trackbar_proc);
   });
 }
 
@@ -156,6 +163,56 @@ void ensure_builtin_classes() {
 void notify(HWND window, WindowEvent event) {
   const auto backend = display_backend_shared();
   backend->window_event(window, event);
+}
+
+LRESULT notify_command(HWND control, int code) {
+  auto w = find_window(control);
+  if (!w || w->parent == nullptr) {
+    return 0;
+  }
+  return SendMessageW(w->parent, WM_COMMAND,
+                      MAKELONG(static_cast<WORD>(w->id), static_cast<WORD>(code)),
+                      reinterpret_cast<LPARAM>(control));
+}
+
+LRESULT notify_parent(HWND control, NMHDR& header, UINT code) {
+  auto w = find_window(control);
+  if (!w || w->parent == nullptr) {
+    return 0;
+  }
+  header.hwndFrom = control;
+  header.idFrom = w->id;
+  header.code = code;
+  return SendMessageW(w->parent, WM_NOTIFY, w->id, reinterpret_cast<LPARAM>(&header));
+}
+
+void invalidate(HWND window) {
+  if (auto w = find_window(window)) {
+    w->needs_paint = true;
+    notify(window, WindowEvent::state_changed);
+  }
+}
+
+void paint_one(HWND window, HDC dc) {
+  auto w = find_window(window);
+  if (!w) {
+    return;
+  }
+  w->needs_paint = false;
+  SendMessageW(window, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+  notify(window, WindowEvent::painted);
+}
+
+bool is_class(const Window& w, const char16_t* name) {
+  return w.window_class->builtin && same_name(w.window_class->name, name);
+}
+
+void set_modifiers(bool shift, bool control, bool alt) {
+  Manager& m = manager();
+  std::lock_guard<std::mutex> guard(m.lock);
+  m.shift = shift;
+  m.control = control;
+  m.alt = alt;
 }
 
 std::vector<HWND> top_level_windows_now() {
@@ -376,6 +433,9 @@ BOOL DestroyWindow(HWND window) {
       if (m.focus == h) {
         m.focus = nullptr;
       }
+      if (m.capture == h) {
+        m.capture = nullptr;
+      }
       if (m.foreground == h) {
         m.foreground = nullptr;
       }
@@ -464,6 +524,12 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(w->font);
+    case WM_HELP:
+      // Help goes up to the parent until someone takes it.
+      if ((w->style & WS_CHILD) != 0 && w->parent != nullptr) {
+        return SendMessageW(w->parent, WM_HELP, wparam, lparam);
+      }
+      return 0;
     default:
       return 0;
   }
@@ -723,6 +789,7 @@ BOOL EnableWindow(HWND window, BOOL enable) {
         m.focus = nullptr;
       }
     }
+    w->needs_paint = true;
     SendMessageW(window, WM_ENABLE, enable != FALSE ? TRUE : FALSE, 0);
     notify(window, kvwin::WindowEvent::state_changed);
   }
@@ -745,6 +812,9 @@ BOOL UpdateWindow(HWND window) {
 BOOL InvalidateRect(HWND window, const RECT*, BOOL) {
   if (window != nullptr && !checked_window(window)) {
     return FALSE;
+  }
+  if (auto w = find_window(window)) {
+    w->needs_paint = true;
   }
   return TRUE;
 }
@@ -872,6 +942,55 @@ BOOL SetForegroundWindow(HWND window) {
 
 HWND GetFocus() { return manager_slot(&Manager::focus); }
 
+HWND GetCapture() { return manager_slot(&Manager::capture); }
+
+HWND SetCapture(HWND window) {
+  if (window != nullptr && !checked_window(window)) {
+    return nullptr;
+  }
+  Manager& m = manager();
+  std::lock_guard<std::mutex> guard(m.lock);
+  const HWND previous = m.capture;
+  m.capture = window;
+  return previous;
+}
+
+BOOL ReleaseCapture() {
+  HWND previous = nullptr;
+  {
+    Manager& m = manager();
+    std::lock_guard<std::mutex> guard(m.lock);
+    previous = m.capture;
+    m.capture = nullptr;
+  }
+  if (previous != nullptr && IsWindow(previous)) {
+    SendMessageW(previous, WM_CAPTURECHANGED, 0, 0);
+  }
+  return TRUE;
+}
+
+SHORT GetKeyState(int key) {
+  Manager& m = manager();
+  std::lock_guard<std::mutex> guard(m.lock);
+  const bool down = (key == VK_SHIFT && m.shift) || (key == VK_CONTROL && m.control) ||
+                    (key == VK_MENU && m.alt);
+  return down ? static_cast<SHORT>(-128) : static_cast<SHORT>(0);
+}
+
+BOOL SetWindowContextHelpId(HWND window, DWORD id) {
+  auto w = checked_window(window);
+  if (!w) {
+    return FALSE;
+  }
+  w->help_id = id;
+  return TRUE;
+}
+
+DWORD GetWindowContextHelpId(HWND window) {
+  auto w = checked_window(window);
+  return w ? w->help_id : 0;
+}
+
 HWND SetFocus(HWND window) {
   if (window != nullptr && !checked_window(window)) {
     return nullptr;
@@ -902,6 +1021,27 @@ HWND SetFocus(HWND window) {
 namespace kvwin {
 
 std::vector<HWND> top_level_windows() { return detail::top_level_windows_now(); }
+
+void paint_window(HWND window, HDC dc) {
+  // A paint handler may change windows again (a slider's custom draw that writes an edit
+  // that moves the slider); those are painted again, a bounded number of times.
+  constexpr int kMaxPasses = 8;
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
+    std::vector<HWND> tree;
+    detail::collect_tree(window, tree);
+    bool painted = false;
+    for (HWND h : tree) {
+      auto w = detail::find_window(h);
+      if (w && w->needs_paint && IsWindowVisible(h)) {
+        detail::paint_one(h, dc);
+        painted = true;
+      }
+    }
+    if (!painted) {
+      return;
+    }
+  }
+}
 
 std::optional<WindowInfo> window_info(HWND window) {
   auto w = detail::find_window(window);
@@ -938,6 +1078,16 @@ std::optional<WindowInfo> window_info(HWND window) {
   }
   if (same_name(w->window_class->name, WC_BUTTONW)) {
     info.check = static_cast<UINT>(SendMessageW(window, BM_GETCHECK, 0, 0));
+  }
+  detail::describe_combo(*w, info);
+  detail::describe_edit(*w, info);
+  detail::describe_trackbar(*w, info);
+  info.focused = GetFocus() == window;
+  info.needs_paint = w->needs_paint;
+  info.help_id = w->help_id;
+  if (w->is_dialog) {
+    const LRESULT def = SendMessageW(window, DM_GETDEFID, 0, 0);
+    info.default_id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : 0;
   }
   return info;
 }

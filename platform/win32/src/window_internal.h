@@ -53,6 +53,8 @@ struct Window {
   std::unique_ptr<ControlState> state;
   HFONT font = nullptr;
   bool destroying = false;
+  bool needs_paint = true;  // changed since the last paint step (paint_window)
+  DWORD help_id = 0;        // help context id (WM_HELP)
 
   // Dialogs.
   bool is_dialog = false;
@@ -63,6 +65,7 @@ struct Window {
   bool ended = false;
   INT_PTR end_result = 0;
   FontInfo dialog_font;
+  int default_id = 0;  // DM_SETDEFID; 0: the first BS_DEFPUSHBUTTON control
 };
 
 // The window behind a handle; null when the handle is not a window.
@@ -91,6 +94,32 @@ LRESULT static_proc(HWND, UINT, WPARAM, LPARAM);
 LRESULT button_proc(HWND, UINT, WPARAM, LPARAM);
 LRESULT progress_proc(HWND, UINT, WPARAM, LPARAM);
 LRESULT dialog_class_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT combo_proc(HWND, UINT, WPARAM, LPARAM);     // combo.cpp
+LRESULT edit_proc(HWND, UINT, WPARAM, LPARAM);      // edit.cpp
+LRESULT trackbar_proc(HWND, UINT, WPARAM, LPARAM);  // trackbar.cpp
+
+// Controls tell their parent: WM_COMMAND with the notification code in HIWORD, or WM_NOTIFY
+// with an NMHDR (or a structure that starts with one). Both answer what the parent answered.
+LRESULT notify_command(HWND control, int code);
+LRESULT notify_parent(HWND control, NMHDR& header, UINT code);
+// Marks a window as changed: the next paint step paints it (and tells the backend).
+void invalidate(HWND window);
+// Paints one window (not its children): its class's WM_PAINT.
+void paint_one(HWND window, HDC dc);
+// Whether the class of a window is the built-in class of that name.
+bool is_class(const Window& w, const char16_t* name);
+// The class state of the newer controls in a window's description (combo.cpp, edit.cpp,
+// trackbar.cpp each fill their own part, for a window of their class).
+void describe_combo(Window& w, WindowInfo& info);
+void describe_edit(Window& w, WindowInfo& info);
+void describe_trackbar(Window& w, WindowInfo& info);
+// A person's choice of an entry in an open drop-down list (the list closes); false when
+// the list is not open or has no such entry.
+bool combo_choose(HWND combo, int index);
+// Where a trackbar shows a position (client coordinates of the thumb's centre).
+POINT trackbar_point(HWND trackbar, int position);
+// Modifier keys held while an input event is given (GetKeyState).
+void set_modifiers(bool shift, bool control, bool alt);
 
 // Tells the display backend what changed on a window (it looks at the window itself).
 void notify(HWND window, WindowEvent event);

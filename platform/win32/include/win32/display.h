@@ -15,8 +15,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "win32/input.h"
 #include "win32/types.h"
 #include "win32/window.h"
 
@@ -45,6 +48,37 @@ struct ProgressInfo {
   int step = 0;
 };
 
+// Combo boxes: the entries, the selection and whether the list is open.
+struct ComboEntry {
+  std::u16string text;
+  ULONG_PTR data = 0;
+};
+struct ComboInfo {
+  std::vector<ComboEntry> entries;
+  int selection = -1;  // -1: none
+  bool dropped = false;
+  int item_height = 0;  // of an owner-drawn list: what WM_MEASUREITEM answered
+};
+
+// Edits: the text is WindowInfo::text.
+struct EditInfo {
+  int limit = 0;
+  int selection_start = 0;  // the selection; the caret is at selection_end
+  int selection_end = 0;
+  bool modified = false;
+};
+
+// Trackbars.
+struct TrackbarInfo {
+  int min = 0;
+  int max = 0;
+  int position = 0;
+  int tic_frequency = 0;
+  int page_size = 0;
+  int line_size = 0;
+  bool dragging = false;  // the thumb is held
+};
+
 // A window as the window manager holds it.
 struct WindowInfo {
   HWND handle = nullptr;
@@ -66,6 +100,13 @@ struct WindowInfo {
   std::optional<ProgressInfo> progress;  // progress bars
   HBITMAP image = nullptr;               // static controls
   UINT check = 0;                        // buttons
+  std::optional<ComboInfo> combo;        // combo boxes
+  std::optional<EditInfo> edit;          // edits
+  std::optional<TrackbarInfo> trackbar;  // trackbars
+  bool focused = false;                  // has the keyboard focus
+  bool needs_paint = false;              // changed since the last paint step
+  DWORD help_id = 0;                     // help context id
+  int default_id = 0;                    // dialogs: the default button's id (0: none)
 };
 
 // Nothing for a handle that is not a window.
@@ -80,6 +121,14 @@ struct Image {
   std::vector<std::uint32_t> pixels;
 };
 KV_API std::optional<Image> render_window(HWND window);
+
+// The paint step: every window of the tree that changed since it was last painted paints
+// itself now. Owner-drawn combo boxes send WM_DRAWITEM to their parent, trackbars send
+// NM_CUSTOMDRAW; a state change never paints by itself. dc: the device context to draw into
+// (null: each window's own, GetDC). Backends call this when their input is handled, as a
+// message loop paints when its queue is empty; windows that a paint handler changes again
+// are painted again, a bounded number of times.
+KV_API void paint_window(HWND window, HDC dc = nullptr);
 // Writes an image as an 8-bit RGB PNG file; false when the file cannot be written.
 KV_API bool write_png(const Image& image, const std::string& path);
 
@@ -87,6 +136,19 @@ KV_API bool write_png(const Image& image, const std::string& path);
 // caption, then its texts and bars from top to bottom ("Current Page [####      ] 40%").
 // Empty for a window without a progress bar. width: the bars' width in characters.
 KV_API std::string progress_line(HWND window, int width = 20);
+
+// A common file dialog as GetOpenFileNameW / GetSaveFileNameW ask for it (win32/commdlg.h).
+struct FileDialogRequest {
+  HWND owner = nullptr;
+  bool save = false;  // a Save As dialog, else an Open dialog
+  std::u16string title;
+  std::vector<std::pair<std::u16string, std::u16string>> filters;  // (description, patterns)
+  DWORD filter_index = 0;  // 1-based, 0: none chosen
+  std::u16string initial_folder;
+  std::u16string file_name;  // the name the dialog starts with
+  std::u16string default_extension;
+  DWORD flags = 0;  // OFN_ flags
+};
 
 class KV_API DisplayBackend {
  public:
@@ -99,6 +161,10 @@ class KV_API DisplayBackend {
   // Gives a modal dialog its input until it has ended (EndDialog) or the backend has no more.
   // Default: no input.
   virtual void run_modal(HWND dialog);
+  // The path the user chooses in a file dialog (as typed: relative to the initial folder or
+  // full), or nothing when the user cancels. Asked again after the dialog refused an answer.
+  // Default: cancel.
+  virtual std::optional<std::u16string> file_dialog(const FileDialogRequest& request);
 };
 
 struct WindowEventRecord {
@@ -130,9 +196,21 @@ class KV_API HeadlessBackend : public DisplayBackend {
 
   // Input for the next modal dialogs, in order: each action gets the running dialog and acts
   // as a person would (click, close, type with SetDlgItemTextW, ...). A modal loop takes
-  // actions until its dialog has ended.
+  // actions until its dialog has ended; a dialog opened by an action (a nested modal
+  // dialog) takes the next ones until it has ended.
   void push_input(std::function<void(HWND dialog)> action);
+  // An event (apply_input); an answer event queues its answer when the loop reaches it, so
+  // that a script gives the answer before the action that asks for it.
+  void push_input(const InputEvent& event);
+  // A script in the text form of win32/input.h; nothing is queued when a line is bad.
+  bool push_script(std::string_view text, std::string& error);
   void run_modal(HWND dialog) override;
+
+  // File dialogs: each takes the next answer (a path, or nothing for Cancel); without one it
+  // is cancelled. Every request is recorded.
+  std::optional<std::u16string> file_dialog(const FileDialogRequest& request) override;
+  void push_file_answer(std::optional<std::u16string> path);
+  std::vector<FileDialogRequest> file_dialogs() const;
 
  private:
   mutable std::mutex mutex_;
@@ -140,6 +218,8 @@ class KV_API HeadlessBackend : public DisplayBackend {
   std::vector<MessageBoxRecord> records_;
   std::vector<WindowEventRecord> events_;
   std::deque<std::function<void(HWND)>> input_;
+  std::deque<std::optional<std::u16string>> file_answers_;
+  std::vector<FileDialogRequest> file_requests_;
 };
 
 // Message boxes as "caption: text" lines. A visible top-level window with a progress bar is
@@ -155,6 +235,9 @@ class KV_API TerminalBackend : public DisplayBackend {
   int message_box(HWND owner, const std::u16string& text, const std::u16string& caption,
                   UINT style) override;
   void window_event(HWND window, WindowEvent event) override;
+  // Asks for the path on the stream and reads a line from standard input: an empty line takes
+  // the suggested name (cancels when there is none), end of input cancels.
+  std::optional<std::u16string> file_dialog(const FileDialogRequest& request) override;
 
  private:
   void clear_live_line();

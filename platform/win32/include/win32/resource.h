@@ -102,6 +102,7 @@ struct DialogItem {
   std::u16string text;        // empty when the title is an ordinal
   std::optional<WORD> text_ordinal;  // a resource id as title (e.g. a bitmap of a static)
   std::vector<std::uint8_t> creation_data;
+  DWORD help_id = 0;  // extended templates
 };
 struct DialogTemplate {
   DWORD style = 0;
@@ -113,9 +114,15 @@ struct DialogTemplate {
   WORD point_size = 0;  // with DS_SETFONT
   std::u16string font_face;
   std::vector<DialogItem> items;
+  // Extended templates (DLGTEMPLATEEX: signature 0xFFFF, version 1) carry these too.
+  bool extended = false;
+  DWORD help_id = 0;
+  WORD weight = 0;  // font weight (400 normal, 700 bold)
+  BYTE italic = 0;
+  BYTE charset = 0;
 };
-// Decodes a DLGTEMPLATE resource (as LockResource gives it) of size bytes; nothing when
-// the data is malformed or cut short.
+// Decodes a DLGTEMPLATE or DLGTEMPLATEEX resource (as LockResource gives it) of size bytes;
+// nothing when the data is malformed or cut short.
 KV_API std::optional<DialogTemplate> parse_dialog_template(const void* data, std::size_t size);
 
 }  // namespace kvwin

@@ -134,6 +134,134 @@ KV_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 #define WM_LBUTTONDOWN 0x0201u
 #define WM_LBUTTONUP 0x0202u
 #define WM_USER 0x0400u
+#define WM_SETREDRAW 0x000Bu
+#define WM_ERASEBKGND 0x0014u
+#define WM_CANCELMODE 0x001Fu
+#define WM_NEXTDLGCTL 0x0028u
+#define WM_HELP 0x0053u
+#define WM_CONTEXTMENU 0x007Bu
+#define WM_GETDLGCODE 0x0087u
+#define WM_KEYUP 0x0101u
+#define WM_SYSKEYDOWN 0x0104u
+#define WM_SYSKEYUP 0x0105u
+#define WM_CTLCOLOREDIT 0x0133u
+#define WM_CTLCOLORLISTBOX 0x0134u
+#define WM_CTLCOLORBTN 0x0135u
+#define WM_MOUSEMOVE 0x0200u
+#define WM_CAPTURECHANGED 0x0215u
+
+// Virtual keys (WM_KEYDOWN wParam).
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_INSERT 0x2D
+#define VK_DELETE 0x2E
+#define VK_F1 0x70
+#define VK_F4 0x73
+// Modifier state of a key given to a window (GetKeyState): negative while held.
+KV_API SHORT GetKeyState(int key);
+
+// WM_GETDLGCODE answers: which keys a control takes for itself in a dialog.
+#define DLGC_WANTARROWS 0x0001u
+#define DLGC_WANTTAB 0x0002u
+#define DLGC_WANTALLKEYS 0x0004u
+#define DLGC_WANTMESSAGE 0x0004u
+#define DLGC_HASSETSEL 0x0008u
+#define DLGC_DEFPUSHBUTTON 0x0010u
+#define DLGC_UNDEFPUSHBUTTON 0x0020u
+#define DLGC_RADIOBUTTON 0x0040u
+#define DLGC_WANTCHARS 0x0080u
+#define DLGC_STATIC 0x0100u
+#define DLGC_BUTTON 0x2000u
+
+// Dialog messages: the default push button.
+#define DM_GETDEFID (WM_USER + 0)
+#define DM_SETDEFID (WM_USER + 1)
+#define DC_HASDEFID 0x534B
+
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+using LPRECT = RECT*;
+struct POINT {
+  LONG x;
+  LONG y;
+};
+
+// Notification header of WM_NOTIFY (lParam); wParam is the control id.
+struct NMHDR {
+  HWND hwndFrom;
+  UINT_PTR idFrom;
+  UINT code;
+};
+using LPNMHDR = NMHDR*;
+
+// WM_HELP (lParam): the control (or window) that had the focus when F1 was pressed.
+#define HELPINFO_WINDOW 0x0001
+#define HELPINFO_MENUITEM 0x0002
+struct HELPINFO {
+  UINT cbSize;
+  int iContextType;
+  int iCtrlId;
+  HANDLE hItemHandle;
+  DWORD_PTR dwContextId;  // the window's help context id (SetWindowContextHelpId)
+  POINT MousePos;
+};
+using LPHELPINFO = HELPINFO*;
+
+// Owner-drawn controls: WM_MEASUREITEM and WM_DRAWITEM to the parent.
+#define ODT_MENU 1
+#define ODT_LISTBOX 2
+#define ODT_COMBOBOX 3
+#define ODT_BUTTON 4
+#define ODT_STATIC 5
+#define ODA_DRAWENTIRE 0x0001u
+#define ODA_SELECT 0x0002u
+#define ODA_FOCUS 0x0004u
+#define ODS_SELECTED 0x0001u
+#define ODS_GRAYED 0x0002u
+#define ODS_DISABLED 0x0004u
+#define ODS_CHECKED 0x0008u
+#define ODS_FOCUS 0x0010u
+#define ODS_DEFAULT 0x0020u
+#define ODS_COMBOBOXEDIT 0x1000u
+struct MEASUREITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemWidth;
+  UINT itemHeight;
+  ULONG_PTR itemData;
+};
+using LPMEASUREITEMSTRUCT = MEASUREITEMSTRUCT*;
+struct DRAWITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;  // (UINT)-1: no entry to draw (an empty list, or no selection)
+  UINT itemAction;
+  UINT itemState;
+  HWND hwndItem;
+  HDC hDC;
+  RECT rcItem;
+  ULONG_PTR itemData;
+};
+using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
 
 // ShowWindow commands.
 #define SW_HIDE 0
@@ -180,17 +308,6 @@ KV_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
-using LPRECT = RECT*;
-struct POINT {
-  LONG x;
-  LONG y;
-};
 
 struct CREATESTRUCTW {
   LPVOID lpCreateParams;
@@ -286,6 +403,26 @@ KV_API HWND GetForegroundWindow();
 KV_API BOOL SetForegroundWindow(HWND window);
 KV_API HWND GetFocus();
 KV_API HWND SetFocus(HWND window);
+// The window that receives the mouse until it releases it; ReleaseCapture sends it
+// WM_CAPTURECHANGED.
+KV_API HWND GetCapture();
+KV_API HWND SetCapture(HWND window);
+KV_API BOOL ReleaseCapture();
+// The help context id of a window (a dialog control takes its template's help id), carried
+// by WM_HELP.
+KV_API BOOL SetWindowContextHelpId(HWND window, DWORD id);
+KV_API DWORD GetWindowContextHelpId(HWND window);
+
+// A message as a message loop hands it on (IsDialogMessageW).
+struct MSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
+};
+using LPMSG = MSG*;
 
 // ---------------------------------------------------------------------------------------
 // Dialogs.
@@ -320,6 +457,28 @@ KV_API BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text);
 KV_API UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int max_count);
 KV_API LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wparam,
                                    LPARAM lparam);
+// Check boxes and radio buttons of a dialog (BM_SETCHECK, BM_GETCHECK). CheckRadioButton
+// checks one button of the id range and clears the others.
+KV_API BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+KV_API UINT IsDlgButtonChecked(HWND dialog, int id);
+KV_API BOOL CheckRadioButton(HWND dialog, int first_id, int last_id, int check_id);
+// A control's text as a decimal number: SetDlgItemInt writes it (signed: with a minus sign
+// when negative); GetDlgItemInt reads leading blanks, an optional minus sign (signed only)
+// and digits up to the end, and sets *translated FALSE (answering 0) for anything else or
+// a value out of range.
+KV_API BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL is_signed);
+KV_API UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL is_signed);
+// Keyboard navigation: the next (or previous) visible, enabled WS_TABSTOP control after the
+// control, wrapping; the next (or previous) control of the control's WS_GROUP group.
+KV_API HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+KV_API HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
+// The dialog's keyboard interface for a message meant for the dialog or one of its
+// controls: Tab and Shift+Tab move the focus along the tab stops, arrows inside a group
+// (an automatic radio button is clicked), Enter presses the focused push button or the
+// default button (DM_GETDEFID; IDOK without one), Escape presses IDCANCEL, F1 sends WM_HELP;
+// other keys and characters go to the focused control, as do the keys its WM_GETDLGCODE
+// asks for. TRUE when the message was for the dialog (and so handled).
+KV_API BOOL IsDialogMessageW(HWND dialog, LPMSG message);
 // Dialog units to pixels with the dialog's font.
 KV_API BOOL MapDialogRect(HWND dialog, RECT* rect);
 // The base units of the system font: LOWORD horizontal, HIWORD vertical.
