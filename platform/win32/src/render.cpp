@@ -296,11 +296,11 @@ void paint_progress(Painter& p, const kvwin::WindowInfo& info, const RECT& r) {
   }
 }
 
-void paint_window(HWND window, bool force_visible);
+void draw_tree(HWND window, bool force_visible);
 
 void paint_children(const kvwin::WindowInfo& info) {
   for (HWND child : info.children) {
-    paint_window(child, false);
+    draw_tree(child, false);
   }
 }
 
@@ -314,7 +314,7 @@ void forget_drawing(HWND window) {
   }
 }
 
-void paint_window(HWND window, bool force_visible) {
+void draw_tree(HWND window, bool force_visible) {
   const auto info = kvwin::window_info(window);
   if (!info || (!info->visible && !force_visible)) {
     return;
@@ -366,7 +366,7 @@ std::optional<Image> render_window(HWND window) {
   }
   // Drawn whether or not it is visible: a person asked to see it.
   forget_drawing(window);
-  paint_window(window, true);
+  draw_tree(window, true);
   HDC dc = GetWindowDC(window);
   int width = 0, height = 0;
   const std::uint32_t* pixels = nullptr;
