@@ -4,41 +4,7 @@
 
 #include <windows.h>
 
-struct NMHDR {
-  HWND hwndFrom;
-  UINT_PTR idFrom;
-  UINT code;
-};
-
-struct HELPINFO {
-  UINT cbSize;
-  int iContextType;
-  int iCtrlId;
-  HANDLE hItemHandle;
-  DWORD_PTR dwContextId;
-  POINT MousePos;
-};
-
-struct DRAWITEMSTRUCT {
-  UINT CtlType;
-  UINT CtlID;
-  UINT itemID;
-  UINT itemAction;
-  UINT itemState;
-  HWND hwndItem;
-  HDC hDC;
-  RECT rcItem;
-  ULONG_PTR itemData;
-};
-
-struct MEASUREITEMSTRUCT {
-  UINT CtlType;
-  UINT CtlID;
-  UINT itemID;
-  UINT itemWidth;
-  UINT itemHeight;
-  ULONG_PTR itemData;
-};
+// NMHDR, HELPINFO, DRAWITEMSTRUCT and MEASUREITEMSTRUCT: win32/window.h declares them now.
 
 #ifndef ODT_COMBOBOX
 #define ODT_MENU 1
