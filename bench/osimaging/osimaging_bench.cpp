@@ -169,20 +169,31 @@ void drawSparseLines(Ivra::ImageContext& context, int w, int h) {
     }
 }
 
-// Memory of an A0 page at 720 dpi in 32-bit colour; range(0): 0 nothing drawn, 1 sparse lines.
+// One colour over the whole page, row by row, as a solid fill reaches the raster.
+void drawDenseFill(Ivra::ImageContext& context, int w, int h) {
+    const std::vector<std::uint32_t> colour(std::size_t(w), 0x00336699u);
+    for (int y = 0; y < h; ++y) {
+        context.putRow(y, 0, w, colour.data());
+    }
+}
+
+// Memory of an A0 page at 720 dpi in 32-bit colour; range(0): 0 nothing drawn, 1 sparse
+// lines, 2 one fill over the whole page.
 void BM_A0PageMemory(benchmark::State& state) {
-    const bool lines = state.range(0) != 0;
+    const int drawing = static_cast<int>(state.range(0));
     std::unique_ptr<Ivra::Image> image;
     for (auto _ : state) {
         image = makeImage(32, kA0Width, kA0Height);
-        if (lines) {
-            std::unique_ptr<Ivra::ImageContext> context(image->createContext(Ivra::Image::ReadWrite, 4));
+        std::unique_ptr<Ivra::ImageContext> context(image->createContext(Ivra::Image::ReadWrite, 4));
+        if (drawing == 1) {
             drawSparseLines(*context, kA0Width, kA0Height);
+        } else if (drawing == 2) {
+            drawDenseFill(*context, kA0Width, kA0Height);
         }
     }
     reportMemory(state, *image);
 }
-BENCHMARK(BM_A0PageMemory)->Arg(0)->Arg(1)->ArgName("lines")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_A0PageMemory)->Arg(0)->Arg(1)->Arg(2)->ArgName("drawing")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Streams every row of the sparse A0 page, as the page output does.
 void BM_A0PageRead(benchmark::State& state) {

@@ -20,6 +20,27 @@ TileStore* storeFor(TileStore* store, Image::Access access, int bits, int x, int
     return store;
 }
 
+// Where pixel (x, y) lies: its tile, its row in the tile and its place in that row.
+struct Place {
+    std::size_t index;
+    std::size_t row;
+    std::size_t within;
+};
+
+Place placeOf(const TileStore& s, std::size_t x, std::size_t y) {
+    return Place{s.indexOf(x >> s.pixel_shift, y >> s.row_shift), y & ((std::size_t{1} << s.row_shift) - 1),
+                 x & ((std::size_t{1} << s.pixel_shift) - 1)};
+}
+
+// The tile row of the pixel for a write of `value`, or null when the pixel already reads as
+// that value without pixels of its own (a uniform tile stays uniform).
+std::uint8_t* rowToChange(TileStore& s, const Place& at, std::uint32_t value) {
+    if (s.rowReadsAs(at.index, at.row, value)) {
+        return nullptr;
+    }
+    return s.writableRow(at.index, at.row, false);
+}
+
 }  // namespace
 
 ImageContext::ImageContext(Image* image, Image::Access access) : m_image(image), m_access(access) {
@@ -28,31 +49,21 @@ ImageContext::ImageContext(Image* image, Image::Access access) : m_image(image),
 
 ImageContext::~ImageContext() { detail::countContext(-1); }
 
-// The start of the tile row that holds (x, y), its tile made when absent.
-std::uint8_t* ImageContext::writablePixelRow(int x, int y) {
-    TileStore& s = *m_image->m_store;
-    const std::size_t tx = static_cast<std::size_t>(x) >> s.pixel_shift;
-    const std::size_t ty = static_cast<std::size_t>(y) >> s.row_shift;
-    std::uint8_t* tile = s.tileAt(tx, ty);
-    if (tile == nullptr) {
-        tile = s.materialize(tx, ty);
-    }
-    const std::size_t row_in_tile = static_cast<std::size_t>(y) & ((std::size_t{1} << s.row_shift) - 1);
-    return tile + row_in_tile * s.row_bytes;
-}
-
 void ImageContext::put1(int x, int y, int bit) {
     TileStore* s = storeFor(m_image->m_store.get(), m_access, 1, x, y);
     if (s == nullptr) {
         return;
     }
-    std::uint8_t* row = writablePixelRow(x, y);
-    const std::size_t within = static_cast<std::size_t>(x) & ((std::size_t{1} << s->pixel_shift) - 1);
-    const auto mask = static_cast<std::uint8_t>(0x80u >> (within & 7));
+    const Place at = placeOf(*s, static_cast<std::size_t>(x), static_cast<std::size_t>(y));
+    std::uint8_t* row = rowToChange(*s, at, bit != 0 ? 1u : 0u);
+    if (row == nullptr) {
+        return;
+    }
+    const auto mask = static_cast<std::uint8_t>(0x80u >> (at.within & 7));
     if (bit != 0) {
-        row[within >> 3] |= mask;
+        row[at.within >> 3] |= mask;
     } else {
-        row[within >> 3] &= static_cast<std::uint8_t>(~mask);
+        row[at.within >> 3] &= static_cast<std::uint8_t>(~mask);
     }
 }
 
@@ -61,8 +72,10 @@ void ImageContext::put8(int x, int y, unsigned char index) {
     if (s == nullptr) {
         return;
     }
-    std::uint8_t* row = writablePixelRow(x, y);
-    row[static_cast<std::size_t>(x) & ((std::size_t{1} << s->pixel_shift) - 1)] = index;
+    const Place at = placeOf(*s, static_cast<std::size_t>(x), static_cast<std::size_t>(y));
+    if (std::uint8_t* row = rowToChange(*s, at, index)) {
+        row[at.within] = index;
+    }
 }
 
 void ImageContext::put32(int x, int y, unsigned int value) {
@@ -70,9 +83,10 @@ void ImageContext::put32(int x, int y, unsigned int value) {
     if (s == nullptr) {
         return;
     }
-    std::uint8_t* row = writablePixelRow(x, y);
-    const std::size_t within = static_cast<std::size_t>(x) & ((std::size_t{1} << s->pixel_shift) - 1);
-    std::memcpy(row + within * 4, &value, 4);
+    const Place at = placeOf(*s, static_cast<std::size_t>(x), static_cast<std::size_t>(y));
+    if (std::uint8_t* row = rowToChange(*s, at, value)) {
+        std::memcpy(row + at.within * 4, &value, 4);
+    }
 }
 
 void ImageContext::putRow(int row, int x, int count, const void* data) {
@@ -95,46 +109,32 @@ void ImageContext::putRow(int row, int x, int count, const void* data) {
 
     std::size_t done = 0;
     while (done < pixels) {
-        const std::size_t column = static_cast<std::size_t>(first) + done;
-        const std::size_t within = column & (per_tile_row - 1);
-        const std::size_t chunk = std::min(pixels - done, per_tile_row - within);
-        std::uint8_t* dst = writablePixelRow(static_cast<int>(column), row);
-        if (bits == 1) {
-            copyBits(dst, within, src, skip + done, chunk);
-        } else {
-            const std::size_t bpp = bits / 8;
-            std::memcpy(dst + within * bpp, src + (skip + done) * bpp, chunk * bpp);
+        const Place at = placeOf(*s, static_cast<std::size_t>(first) + done, static_cast<std::size_t>(row));
+        const std::size_t chunk = std::min(pixels - done, per_tile_row - at.within);
+        const std::size_t from = skip + done;  // first source pixel of the chunk
+        std::uint32_t value = 0;
+        // A run that changes nothing leaves a uniform tile (or an unwritten row) as it is.
+        if (!(s->rowValue(at.index, at.row, value) && s->runIs(src, from, chunk, value))) {
+            std::uint8_t* dst = s->writableRow(at.index, at.row, chunk == per_tile_row);
+            if (bits == 1) {
+                copyBits(dst, at.within, src, from, chunk);
+            } else {
+                const std::size_t bpp = bits / 8;
+                std::memcpy(dst + at.within * bpp, src + from * bpp, chunk * bpp);
+            }
         }
         done += chunk;
     }
 }
 
 std::uint32_t ImageContext::get(int x, int y) const {
-    const TileStore* s = m_image->m_store.get();
+    TileStore* s = m_image->m_store.get();
     if (s == nullptr || static_cast<unsigned>(x) >= static_cast<unsigned>(s->width) ||
         static_cast<unsigned>(y) >= static_cast<unsigned>(s->height)) {
         return 0;
     }
-    const std::size_t tx = static_cast<std::size_t>(x) >> s->pixel_shift;
-    const std::size_t ty = static_cast<std::size_t>(y) >> s->row_shift;
-    const std::uint8_t* tile = s->tileAt(tx, ty);
-    if (tile == nullptr) {
-        return s->fill;
-    }
-    const std::size_t row_in_tile = static_cast<std::size_t>(y) & ((std::size_t{1} << s->row_shift) - 1);
-    const std::uint8_t* pixel_row = tile + row_in_tile * s->row_bytes;
-    const std::size_t within = static_cast<std::size_t>(x) & ((std::size_t{1} << s->pixel_shift) - 1);
-    switch (s->bits) {
-    case 1:
-        return (pixel_row[within >> 3] >> (7 - (within & 7))) & 1u;
-    case 8:
-        return pixel_row[within];
-    default: {
-        std::uint32_t value = 0;
-        std::memcpy(&value, pixel_row + within * 4, 4);
-        return value;
-    }
-    }
+    const Place at = placeOf(*s, static_cast<std::size_t>(x), static_cast<std::size_t>(y));
+    return s->pixelAt(at.index, at.row, at.within);
 }
 
 }  // namespace Ivra

@@ -111,8 +111,10 @@ std::size_t Image::allocatedBytes() const {
     if (!m_store) {
         return 0;
     }
-    return m_store->allocated * m_store->tile_bytes + m_store->present.capacity() * sizeof(std::size_t) +
-           m_store->tiles_x * m_store->tiles_y * sizeof(std::uint8_t*) + sizeof(TileStore);
+    const TileStore& s = *m_store;
+    return (s.hot.size() + s.spare.size()) * s.tile_bytes + s.compressed_bytes +
+           (s.present.capacity() + s.hot.capacity() + s.spare.capacity()) * sizeof(std::size_t) +
+           s.tiles_x * s.tiles_y * (sizeof(Tile) + 1) + sizeof(TileStore);
 }
 
 }  // namespace Ivra

@@ -9,10 +9,12 @@ namespace Ivra {
 
 namespace {
 
-constexpr int kFaultKinds = 5;
+constexpr int kFaultKinds = 6;
 
 // Per fault: -1 disarmed, otherwise the number of operations still to let through.
-std::atomic<int> g_fault_skip[kFaultKinds] = {-1, -1, -1, -1, -1};
+std::atomic<int> g_fault_skip[kFaultKinds] = {-1, -1, -1, -1, -1, -1};
+
+std::atomic<long> g_expanded_limit{0};
 
 std::atomic<long> g_images{0};
 std::atomic<long> g_contexts{0};
@@ -43,6 +45,8 @@ bool faultInvalidImage() { return fires(Testing::Fault::InvalidImage); }
 bool faultNoContext() { return fires(Testing::Fault::NoContext); }
 bool faultNoRowReader() { return fires(Testing::Fault::NoRowReader); }
 bool faultTileAllocation() { return fires(Testing::Fault::TileAllocation); }
+bool faultTileExpansion() { return fires(Testing::Fault::TileExpansion); }
+long expandedTileLimit() { return g_expanded_limit.load(std::memory_order_relaxed); }
 }  // namespace detail
 
 namespace Testing {
@@ -55,6 +59,8 @@ void disarmAllFaults() {
     }
 }
 bool isFaultArmed(Fault fault) { return g_fault_skip[static_cast<int>(fault)] >= 0; }
+
+void setExpandedTileLimit(long tiles) { g_expanded_limit = tiles > 0 ? tiles : 0; }
 
 long liveImages() { return g_images; }
 long liveContexts() { return g_contexts; }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "window_internal.h"
 #include "win32/display.h"
@@ -184,10 +185,15 @@ bool HeadlessBackend::save_png(HWND window, const std::string& path) {
   return image && write_png(*image, path);
 }
 
+namespace {
+void forget_bar_views(const TerminalBackend* backend);
+}  // namespace
+
 TerminalBackend::TerminalBackend(std::FILE* stream)
     : stream_(stream != nullptr ? stream : stderr), live_(isatty(fileno(stream_)) != 0) {}
 
 TerminalBackend::~TerminalBackend() {
+  forget_bar_views(this);
   std::lock_guard<std::mutex> guard(mutex_);
   clear_live_line();
 }
@@ -273,9 +279,71 @@ std::string fit_to_terminal(HWND window, std::size_t columns) {
   return line;
 }
 
+// What a progress bar puts on the line: whether it is shown, its range, its percentage and its
+// marks at every bar width the line may use (see progress_summary and fit_to_terminal).
+std::vector<int> bar_view(const WindowInfo& bar) {
+  const ProgressInfo& p = *bar.progress;
+  const long long span = static_cast<long long>(p.max) - p.min;
+  const long long done = static_cast<long long>(p.position) - p.min;
+  std::vector<int> view{bar.visible ? 1 : 0, p.min, p.max, span > 0 ? static_cast<int>(done * 100 / span) : 0};
+  for (int width = 5; width <= 20; ++width) {
+    view.push_back(span > 0 ? static_cast<int>(done * width / span) : 0);
+  }
+  return view;
+}
+
+// What each progress bar showed last, per terminal backend: a step that changes none of it
+// draws nothing.
+struct ShownBar {
+  const TerminalBackend* backend;
+  HWND bar;
+  std::vector<int> view;
+};
+
+std::mutex& shown_bars_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::vector<ShownBar>& shown_bars() {
+  static std::vector<ShownBar> bars;
+  return bars;
+}
+
+// True when `window` is a progress bar that shows what it showed at its last change; records
+// what it shows otherwise.
+bool bar_view_unchanged(const TerminalBackend* backend, HWND window) {
+  const auto info = window_info(window);
+  if (!info || !info->progress) {
+    return false;
+  }
+  std::vector<int> view = bar_view(*info);
+  std::lock_guard<std::mutex> guard(shown_bars_lock());
+  for (ShownBar& shown : shown_bars()) {
+    if (shown.backend == backend && shown.bar == window) {
+      if (shown.view == view) {
+        return true;
+      }
+      shown.view = std::move(view);
+      return false;
+    }
+  }
+  shown_bars().push_back(ShownBar{backend, window, std::move(view)});
+  return false;
+}
+
+void forget_bar_views(const TerminalBackend* backend) {
+  std::lock_guard<std::mutex> guard(shown_bars_lock());
+  std::erase_if(shown_bars(), [backend](const ShownBar& shown) { return shown.backend == backend; });
+}
+
 }  // namespace
 
 void TerminalBackend::window_event(HWND window, WindowEvent event) {
+  // A progress step redraws the line only when what the bar shows changes.
+  if (event == WindowEvent::state_changed && bar_view_unchanged(this, window)) {
+    return;
+  }
   const HWND top = top_level_of(window);
   if (top == nullptr) {
     return;
@@ -296,6 +364,7 @@ void TerminalBackend::window_event(HWND window, WindowEvent event) {
       shown_ = nullptr;
       line_.clear();
       texts_.clear();
+      forget_bar_views(this);
     }
     return;
   }

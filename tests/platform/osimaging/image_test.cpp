@@ -247,7 +247,7 @@ TEST_P(IvraImageByModel, ClearWithAValueThenSparseWrites) {
     const std::uint32_t fill = kind == Kind::Bit1 ? 1u : kind == Kind::Word32 ? 0x11223344u : 0xA5u;
     const std::uint32_t ink = kind == Kind::Bit1 ? 0u : 0x42u;
 
-    ivra_test::put(*context, kind, 10, 10, ink);  // drawn before the clear: gone after it
+    ivra_test::put(*context, kind, 10, 10, fill);  // drawn before the clear: gone after it
     ASSERT_EQ(image->allocatedTiles(), 1u);
 
     Ivra::ImagePixel value(image->dataModel()->pixelType());

@@ -2,12 +2,18 @@
 //
 // Storage. An image is cut into tiles of 2^n rows by 2^(n+2) bytes, n being the image's tile
 // size (0..10): with tile size 5 a tile is 32 rows of 128 bytes (4 KB), that is 32 pixels of
-// 32 bits, 128 of 8 bits or 1024 of 1 bit per tile row. A tile is allocated the first time a
-// pixel in it is written; a tile that was never written costs no memory and reads as the
-// image's fill value (the pixel given to the constructor, then the clear value at each clear).
+// 32 bits, 128 of 8 bits or 1024 of 1 bit per tile row. A tile costs what is drawn on it:
+// - a tile that holds one value everywhere (never written, cleared, or wholly covered by one
+//   colour) keeps only that value; a write of the value it already holds leaves it so;
+// - a write that makes a tile non-uniform expands it to pixels; a row that is written whole
+//   is not filled first;
+// - the expanded tiles are the drawing's working set, kept to a bound (32 MB of pixels): when
+//   one more is needed, a tile that was not written recently is settled, that is kept as its
+//   one value when it turned uniform, else compressed (LZ4), and expanded again when written;
+// - row readers and get() read compressed tiles without expanding them in the image.
 // clear() frees every tile instead of touching the pixels. So a blank A0 page at 720 dpi in
 // 32-bit colour (3.1 GB densely) costs only its tile table, and an image far larger than the
-// machine's memory can be made as long as it is not drawn densely.
+// machine's memory can be made and drawn as long as its tiles compress.
 //
 // Pixel layout. 32-bit pixels are stored as the caller's 32-bit values (native byte order:
 // the byte that putRow finds first stays first). 8-bit pixels are one byte. 1-bit pixels are
@@ -15,9 +21,10 @@
 // row readers hand out 1-bit rows in that same order.
 //
 // Errors. Image and object creation never crash: an image that cannot be set up fails its
-// validity test, createContext and createRowReader answer null. A write that needs a new tile
-// whose memory cannot be had throws Ivra::AllocationError (a std::bad_alloc); the pixel is not
-// written and everything written before stays. Writes outside the image are ignored: nothing
+// validity test, createContext and createRowReader answer null. A write that needs tile memory
+// that cannot be had (a new tile, an expanded or a compressed one) throws
+// Ivra::AllocationError (a std::bad_alloc); the pixel is not written and everything written
+// before stays. Writes outside the image are ignored: nothing
 // is ever written outside it.
 //
 // Threads. The library does no locking. Different images may be used on different threads at
@@ -38,6 +45,7 @@ namespace Ivra {
 
 class ImageContext;
 class RowReader;
+struct RowCache;
 struct TileStore;
 
 // A failed memory allocation inside an imaging operation (a tile, a row buffer).
@@ -87,7 +95,7 @@ public:
     // Never throws for a bad argument or a lack of memory: the image then fails isValid(). It
     // is invalid for a null or invalid model, a size not positive in both directions, a pixel
     // type that is not the model's, a tile size outside 0..10, or a tile table that cannot be
-    // allocated or would exceed 1 GB (about 512 GB of pixels at tile size 5).
+    // allocated or would exceed 128 M tiles (about 512 GB of pixels at tile size 5).
     Image(const Size& size, const DataModel* model, ImagePixel fill, TileSize tile_size);
     ~Image();
     Image(const Image&) = delete;
@@ -130,8 +138,9 @@ public:
     // a row longer than a DataBuffer can hold.
     [[nodiscard]] RowReader* createRowReader(const Size& size, const Point& offset, int flags) const;
 
-    // Memory use, for tests and benchmarks: tiles allocated now, bytes of one tile, and the
-    // bytes held (tiles and the tile table).
+    // Memory use, for tests and benchmarks: tiles holding memory now (expanded or compressed),
+    // bytes of one tile, and the bytes held (expanded and spare tiles, compressed tiles and the
+    // tile table).
     std::size_t allocatedTiles() const;
     std::size_t tileBytes() const;
     std::size_t allocatedBytes() const;
@@ -176,7 +185,6 @@ public:
 private:
     friend class Image;
     ImageContext(Image* image, Image::Access access);
-    std::uint8_t* writablePixelRow(int x, int y);
 
     Image* m_image;
     Image::Access m_access;
@@ -200,18 +208,24 @@ public:
     // Reads the next row into the start of `buffer` and answers true, or answers false (and
     // leaves the buffer alone) when no row is left. A buffer shorter than rowBytes() rounded
     // up to a multiple of 4 is grown to that size; the bytes from rowBytes() to that rounded
-    // size are zero. Throws AllocationError when the buffer cannot be grown.
+    // size are zero. Throws AllocationError when the buffer cannot be grown, or when the
+    // reader cannot have the memory to decode a band of compressed tiles (one tile row of the
+    // window); the row is then not read.
     bool readRow(DataBuffer& buffer);
 
 private:
     friend class Image;
     RowReader(const Image* image, const Size& size, const Point& offset);
+    // The decoded pixels of the compressed tile `index`, `slot` tiles right of the window's
+    // first tile column. Throws AllocationError.
+    const std::uint8_t* cachedTile(std::size_t slot, std::size_t index);
 
     const Image* m_image;
     Size m_size;
     Point m_offset;
     int m_row_bytes;
     int m_next = 0;
+    std::unique_ptr<RowCache> m_cache;  // decoded compressed tiles of the current tile row
 };
 
 }  // namespace Ivra

@@ -10,6 +10,11 @@
 //   NoContext       Image::createContext answers null.
 //   NoRowReader     Image::createRowReader answers null.
 //   TileAllocation  the allocation of a new tile fails: the write throws AllocationError.
+//   TileExpansion   the expansion of a compressed tile for a write fails: the write throws
+//                   AllocationError and the tile keeps its compressed pixels.
+//
+// setExpandedTileLimit bounds the expanded tiles of every image, so that tests see tiles
+// settled (made uniform or compressed) on small images; 0 restores the library's own bound.
 #pragma once
 
 #include <cstddef>
@@ -24,12 +29,15 @@ enum class Fault {
     NoContext,
     NoRowReader,
     TileAllocation,
+    TileExpansion,
 };
 
 IVRA_API void armFault(Fault fault, int skip = 0);
 IVRA_API void disarmFault(Fault fault);
 IVRA_API void disarmAllFaults();
 IVRA_API bool isFaultArmed(Fault fault);
+
+IVRA_API void setExpandedTileLimit(long tiles);
 
 // Objects alive now in the whole process (to check that users free what they made).
 IVRA_API long liveImages();
