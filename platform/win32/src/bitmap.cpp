@@ -1,33 +1,13 @@
 // Bitmaps from resources, decoded once into 32-bit pixels.
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
-#include "window_internal.h"
+#include "gdi_internal.h"
 #include "win32/resource.h"
 #include "win32/system.h"
 
 namespace {
-
-struct Bitmap {
-  int width = 0;
-  int height = 0;
-  int bits_per_pixel = 0;  // as the resource had it
-  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, top row first
-};
-
-struct BitmapTable {
-  std::mutex lock;
-  std::map<HGDIOBJ, std::shared_ptr<Bitmap>> bitmaps;
-  std::uintptr_t next = 0x30010;
-};
-
-BitmapTable& table() {
-  static BitmapTable t;
-  return t;
-}
 
 std::uint32_t u32(const std::uint8_t* p) {
   std::uint32_t v = 0;
@@ -45,7 +25,7 @@ constexpr std::uint32_t kRle8 = 1;
 constexpr int kMaxSide = 16384;
 
 // A packed DIB: BITMAPINFOHEADER (or the older BITMAPCOREHEADER), colour table, pixels.
-std::shared_ptr<Bitmap> decode_dib(const std::uint8_t* data, std::size_t size) {
+std::shared_ptr<kvwin::gdi::Object> decode_dib(const std::uint8_t* data, std::size_t size) {
   if (size < 12) {
     return nullptr;
   }
@@ -100,15 +80,15 @@ std::shared_ptr<Bitmap> decode_dib(const std::uint8_t* data, std::size_t size) {
     palette[i] = (static_cast<std::uint32_t>(e[2]) << 16) | (static_cast<std::uint32_t>(e[1]) << 8) | e[0];
   }
 
-  auto bitmap = std::make_shared<Bitmap>();
-  bitmap->width = static_cast<int>(width);
-  bitmap->height = static_cast<int>(height);
+  auto bitmap = std::make_shared<kvwin::gdi::Object>();
+  bitmap->kind = kvwin::gdi::Kind::bitmap;
   bitmap->bits_per_pixel = bpp;
-  bitmap->pixels.assign(static_cast<std::size_t>(width * height), 0);
+  bitmap->surface = std::make_shared<kvwin::gdi::Surface>(static_cast<int>(width),
+                                                          static_cast<int>(height), 0);
   const auto put = [&](long long x, long long file_row, std::uint32_t rgb) {
     const long long y = top_down ? file_row : height - 1 - file_row;
     if (x >= 0 && x < width && y >= 0 && y < height) {
-      bitmap->pixels[static_cast<std::size_t>(y * width + x)] = rgb;
+      bitmap->surface->pixels[static_cast<std::size_t>(y * width + x)] = rgb;
     }
   };
   const std::uint8_t* bits = data + bits_at;
@@ -171,13 +151,6 @@ std::shared_ptr<Bitmap> decode_dib(const std::uint8_t* data, std::size_t size) {
   return bitmap;
 }
 
-std::shared_ptr<Bitmap> find_bitmap(HGDIOBJ handle) {
-  BitmapTable& t = table();
-  std::lock_guard<std::mutex> guard(t.lock);
-  auto it = t.bitmaps.find(handle);
-  return it == t.bitmaps.end() ? nullptr : it->second;
-}
-
 }  // namespace
 
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
@@ -192,58 +165,5 @@ HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
-  BitmapTable& t = table();
-  std::lock_guard<std::mutex> guard(t.lock);
-  auto handle = reinterpret_cast<HGDIOBJ>(t.next);
-  t.next += 4;
-  t.bitmaps[handle] = std::move(bitmap);
-  return reinterpret_cast<HBITMAP>(handle);
+  return reinterpret_cast<HBITMAP>(kvwin::gdi::add_object(std::move(bitmap)));
 }
-
-BOOL DeleteObject(HGDIOBJ object) {
-  BitmapTable& t = table();
-  std::lock_guard<std::mutex> guard(t.lock);
-  if (t.bitmaps.erase(object) == 0) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  return TRUE;
-}
-
-int GetObjectW(HANDLE object, int size, LPVOID buffer) {
-  auto bitmap = find_bitmap(static_cast<HGDIOBJ>(object));
-  if (!bitmap) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  if (buffer == nullptr) {
-    return static_cast<int>(sizeof(BITMAP));
-  }
-  if (size < static_cast<int>(sizeof(BITMAP))) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  BITMAP info{};
-  info.bmWidth = bitmap->width;
-  info.bmHeight = bitmap->height;
-  info.bmBitsPixel = static_cast<WORD>(bitmap->bits_per_pixel);
-  info.bmPlanes = 1;
-  info.bmWidthBytes = ((bitmap->width * bitmap->bits_per_pixel + 15) / 16) * 2;
-  std::memcpy(buffer, &info, sizeof info);
-  return static_cast<int>(sizeof info);
-}
-
-namespace kvwin {
-
-bool bitmap_pixels(HBITMAP handle, int& width, int& height, const std::uint32_t*& pixels) {
-  auto bitmap = find_bitmap(reinterpret_cast<HGDIOBJ>(handle));
-  if (!bitmap) {
-    return false;
-  }
-  width = bitmap->width;
-  height = bitmap->height;
-  pixels = bitmap->pixels.data();  // lives until DeleteObject
-  return true;
-}
-
-}  // namespace kvwin

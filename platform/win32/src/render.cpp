@@ -1,341 +1,358 @@
-// Drawing a window as a person would see it (a classic grey dialog look), for PNG files and
-// for the terminal's progress line.
+// Drawing a window as a person would see it (a classic grey dialog look) through device
+// contexts, for PNG files; and the texts of a window for the terminal's progress line.
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <string>
 
+#include "gdi_internal.h"
 #include "window_internal.h"
 #include "win32/text.h"
 
 namespace {
 
-// A small 5 x 7 pixel font of our own for the printable ASCII characters; rows top first,
-// bit 4 is the leftmost column. Other characters show as '?'.
-constexpr std::uint8_t kGlyphs[95][7] = {
-    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  //  
-    {0x04, 0x04, 0x04, 0x04, 0x04, 0x00, 0x04},  // !
-    {0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00},  // "
-    {0x0A, 0x1F, 0x0A, 0x0A, 0x1F, 0x0A, 0x00},  // #
-    {0x04, 0x0F, 0x14, 0x0E, 0x05, 0x1E, 0x04},  // $
-    {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03},  // %
-    {0x0C, 0x12, 0x14, 0x08, 0x15, 0x12, 0x0D},  // &
-    {0x04, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00},  // '
-    {0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02},  // (
-    {0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08},  // )
-    {0x00, 0x04, 0x15, 0x0E, 0x15, 0x04, 0x00},  // *
-    {0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00},  // +
-    {0x00, 0x00, 0x00, 0x00, 0x0C, 0x04, 0x08},  // ,
-    {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00},  // -
-    {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C},  // .
-    {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x00},  // /
-    {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E},  // 0
-    {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E},  // 1
-    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F},  // 2
-    {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E},  // 3
-    {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02},  // 4
-    {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E},  // 5
-    {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E},  // 6
-    {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08},  // 7
-    {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E},  // 8
-    {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C},  // 9
-    {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00},  // :
-    {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x04, 0x08},  // ;
-    {0x02, 0x04, 0x08, 0x10, 0x08, 0x04, 0x02},  // <
-    {0x00, 0x00, 0x1F, 0x00, 0x1F, 0x00, 0x00},  // =
-    {0x08, 0x04, 0x02, 0x01, 0x02, 0x04, 0x08},  // >
-    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x00, 0x04},  // ?
-    {0x0E, 0x11, 0x01, 0x0D, 0x15, 0x15, 0x0E},  // @
-    {0x0E, 0x11, 0x11, 0x11, 0x1F, 0x11, 0x11},  // A
-    {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E},  // B
-    {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E},  // C
-    {0x1C, 0x12, 0x11, 0x11, 0x11, 0x12, 0x1C},  // D
-    {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F},  // E
-    {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10},  // F
-    {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F},  // G
-    {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11},  // H
-    {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E},  // I
-    {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C},  // J
-    {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11},  // K
-    {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F},  // L
-    {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11},  // M
-    {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11},  // N
-    {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E},  // O
-    {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10},  // P
-    {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D},  // Q
-    {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11},  // R
-    {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E},  // S
-    {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04},  // T
-    {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E},  // U
-    {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04},  // V
-    {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A},  // W
-    {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11},  // X
-    {0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04},  // Y
-    {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F},  // Z
-    {0x0E, 0x08, 0x08, 0x08, 0x08, 0x08, 0x0E},  // [
-    {0x00, 0x10, 0x08, 0x04, 0x02, 0x01, 0x00},  // backslash
-    {0x0E, 0x02, 0x02, 0x02, 0x02, 0x02, 0x0E},  // ]
-    {0x04, 0x0A, 0x11, 0x00, 0x00, 0x00, 0x00},  // ^
-    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F},  // _
-    {0x08, 0x04, 0x02, 0x00, 0x00, 0x00, 0x00},  // `
-    {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F},  // a
-    {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x1E},  // b
-    {0x00, 0x00, 0x0E, 0x10, 0x10, 0x11, 0x0E},  // c
-    {0x01, 0x01, 0x0D, 0x13, 0x11, 0x11, 0x0F},  // d
-    {0x00, 0x00, 0x0E, 0x11, 0x1F, 0x10, 0x0E},  // e
-    {0x06, 0x09, 0x08, 0x1C, 0x08, 0x08, 0x08},  // f
-    {0x00, 0x0F, 0x11, 0x11, 0x0F, 0x01, 0x0E},  // g
-    {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x11},  // h
-    {0x04, 0x00, 0x0C, 0x04, 0x04, 0x04, 0x0E},  // i
-    {0x02, 0x00, 0x06, 0x02, 0x02, 0x12, 0x0C},  // j
-    {0x10, 0x10, 0x12, 0x14, 0x18, 0x14, 0x12},  // k
-    {0x0C, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E},  // l
-    {0x00, 0x00, 0x1A, 0x15, 0x15, 0x11, 0x11},  // m
-    {0x00, 0x00, 0x16, 0x19, 0x11, 0x11, 0x11},  // n
-    {0x00, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E},  // o
-    {0x00, 0x00, 0x1E, 0x11, 0x1E, 0x10, 0x10},  // p
-    {0x00, 0x00, 0x0D, 0x13, 0x0F, 0x01, 0x01},  // q
-    {0x00, 0x00, 0x16, 0x19, 0x10, 0x10, 0x10},  // r
-    {0x00, 0x00, 0x0E, 0x10, 0x0E, 0x01, 0x1E},  // s
-    {0x08, 0x08, 0x1C, 0x08, 0x08, 0x09, 0x06},  // t
-    {0x00, 0x00, 0x11, 0x11, 0x11, 0x13, 0x0D},  // u
-    {0x00, 0x00, 0x11, 0x11, 0x11, 0x0A, 0x04},  // v
-    {0x00, 0x00, 0x11, 0x11, 0x15, 0x15, 0x0A},  // w
-    {0x00, 0x00, 0x11, 0x0A, 0x04, 0x0A, 0x11},  // x
-    {0x00, 0x00, 0x11, 0x11, 0x0F, 0x01, 0x0E},  // y
-    {0x00, 0x00, 0x1F, 0x02, 0x04, 0x08, 0x1F},  // z
-    {0x02, 0x04, 0x04, 0x08, 0x04, 0x04, 0x02},  // {
-    {0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04},  // |
-    {0x08, 0x04, 0x04, 0x02, 0x04, 0x04, 0x08},  // }
-    {0x00, 0x00, 0x08, 0x15, 0x02, 0x00, 0x00},  // ~
-};
-constexpr int kGlyphHeight = 7;
-
-struct GlyphPlace {
-  int index;    // in kGlyphs
-  int first;    // the first column with ink
-  int advance;  // the glyph's ink and one column of space
-};
-
-// The font is drawn proportionally: each glyph as wide as its ink.
-GlyphPlace glyph_of(char c) {
-  const int index = (c >= 32 && c <= 126) ? c - 32 : '?' - 32;
-  int mask = 0;
-  for (int row = 0; row < kGlyphHeight; ++row) {
-    mask |= kGlyphs[index][row];
-  }
-  if (mask == 0) {
-    return {index, 0, 3};
-  }
-  int first = 0;
-  while (((mask >> (4 - first)) & 1) == 0) {
-    ++first;
-  }
-  int last = 4;
-  while (((mask >> (4 - last)) & 1) == 0) {
-    --last;
-  }
-  return {index, first, last - first + 2};
-}
-
-constexpr std::uint32_t kFace = 0xD4D0C8;      // dialog background
-constexpr std::uint32_t kLight = 0xFFFFFF;
-constexpr std::uint32_t kShadow = 0x808080;
-constexpr std::uint32_t kDark = 0x404040;
-constexpr std::uint32_t kText = 0x000000;
-constexpr std::uint32_t kGrayText = 0x808080;
-constexpr std::uint32_t kCaption = 0x0A246A;
-constexpr std::uint32_t kCaptionText = 0xFFFFFF;
-constexpr std::uint32_t kBar = 0x0A246A;
-
-struct Clip {
-  int left, top, right, bottom;
-};
-
-class Canvas {
- public:
-  explicit Canvas(kvwin::Image& image) : image_(image) {}
-
-  void pixel(int x, int y, std::uint32_t rgb, const Clip& clip) {
-    if (x < clip.left || y < clip.top || x >= clip.right || y >= clip.bottom || x < 0 || y < 0 ||
-        x >= image_.width || y >= image_.height) {
-      return;
-    }
-    image_.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image_.width) +
-                  static_cast<std::size_t>(x)] = rgb;
-  }
-  void fill(int left, int top, int right, int bottom, std::uint32_t rgb, const Clip& clip) {
-    for (int y = top; y < bottom; ++y) {
-      for (int x = left; x < right; ++x) {
-        pixel(x, y, rgb, clip);
-      }
-    }
-  }
-  void frame(int left, int top, int right, int bottom, std::uint32_t top_left,
-             std::uint32_t bottom_right, const Clip& clip) {
-    fill(left, top, right, top + 1, top_left, clip);
-    fill(left, top, left + 1, bottom, top_left, clip);
-    fill(left, bottom - 1, right, bottom, bottom_right, clip);
-    fill(right - 1, top, right, bottom, bottom_right, clip);
-  }
-  void text(int x, int y, const std::string& ascii, std::uint32_t rgb, const Clip& clip) {
-    for (char c : ascii) {
-      const auto [index, first, advance] = glyph_of(c);
-      for (int row = 0; row < kGlyphHeight; ++row) {
-        for (int col = first; col < 5; ++col) {
-          if ((kGlyphs[index][row] >> (4 - col)) & 1) {
-            pixel(x + col - first, y + row, rgb, clip);
-          }
-        }
-      }
-      x += advance;
-    }
-  }
-
- private:
-  kvwin::Image& image_;
-};
-
-std::string ascii_of(const std::u16string& text) {
-  std::string out;
-  for (char16_t c : text) {
-    if (c == u'&') {
-      continue;  // mnemonic marks are not drawn
-    }
-    out += (c >= 32 && c <= 126) ? static_cast<char>(c) : '?';
-  }
-  return out;
-}
-
-int text_width(const std::string& s) {
-  int width = 0;
-  for (char c : s) {
-    width += glyph_of(c).advance;
-  }
-  return width > 0 ? width - 1 : 0;
-}
-
-Clip intersect(const Clip& a, const Clip& b) {
-  return Clip{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
 bool is_class(const kvwin::WindowInfo& info, const char16_t* name) {
   return _wcsicmp(info.class_name.c_str(), name) == 0;
 }
 
-void draw_window(Canvas& canvas, HWND window, int x, int y, const Clip& outer) {
-  const auto info = kvwin::window_info(window);
-  if (!info || !info->visible) {
+// Drawing on one window's DC, with the system colours by name.
+class Painter {
+ public:
+  Painter(HWND window, bool whole) : window_(window), dc_(whole ? GetWindowDC(window) : GetDC(window)) {}
+  ~Painter() { ReleaseDC(window_, dc_); }
+  Painter(const Painter&) = delete;
+  Painter& operator=(const Painter&) = delete;
+
+  HDC dc() const { return dc_; }
+
+  void fill(const RECT& r, int sys_color) { FillRect(dc_, &r, GetSysColorBrush(sys_color)); }
+  void fill_color(const RECT& r, COLORREF color) {
+    HBRUSH brush = CreateSolidBrush(color);
+    FillRect(dc_, &r, brush);
+    DeleteObject(brush);
+  }
+  // Two colours of a one-pixel border: top and left, bottom and right.
+  void border(const RECT& r, int top_left, int bottom_right) {
+    fill(RECT{r.left, r.top, r.right - 1, r.top + 1}, top_left);
+    fill(RECT{r.left, r.top, r.left + 1, r.bottom - 1}, top_left);
+    fill(RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
+    fill(RECT{r.right - 1, r.top, r.right, r.bottom}, bottom_right);
+  }
+  // A raised edge (buttons, the window frame) and a sunken one (fields, boxes).
+  void raised(const RECT& r) {
+    border(r, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
+    border(inset(r, 1), COLOR_3DLIGHT, COLOR_BTNSHADOW);
+  }
+  void sunken(const RECT& r) {
+    border(r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+    border(inset(r, 1), COLOR_3DDKSHADOW, COLOR_3DLIGHT);
+  }
+  void etched(const RECT& r) {
+    FrameRect(dc_, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+    const RECT light{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
+    FrameRect(dc_, &light, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+    const RECT shadow{r.left, r.top, r.right, r.bottom};
+    FrameRect(dc_, &shadow, GetSysColorBrush(COLOR_BTNSHADOW));
+  }
+  // Text in a rectangle; a disabled control's text is greyed (etched, as Windows draws it).
+  void text(const std::u16string& s, RECT r, UINT format, bool enabled, int sys_color = COLOR_BTNTEXT) {
+    SetBkMode(dc_, TRANSPARENT);
+    if (!enabled) {
+      RECT light{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
+      SetTextColor(dc_, GetSysColor(COLOR_BTNHIGHLIGHT));
+      DrawTextW(dc_, s.c_str(), static_cast<int>(s.size()), &light, format);
+      SetTextColor(dc_, GetSysColor(COLOR_GRAYTEXT));
+    } else {
+      SetTextColor(dc_, GetSysColor(sys_color));
+    }
+    DrawTextW(dc_, s.c_str(), static_cast<int>(s.size()), &r, format);
+  }
+  int text_height() {
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc_, &tm);
+    return tm.tmHeight;
+  }
+  SIZE extent(const std::u16string& s) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc_, s.c_str(), static_cast<int>(s.size()), &size);
+    return size;
+  }
+
+  static RECT inset(const RECT& r, int d) { return RECT{r.left + d, r.top + d, r.right - d, r.bottom - d}; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+// The text of a control without its mnemonic marks, as its extent is measured.
+std::u16string without_marks(const std::u16string& s) {
+  std::u16string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == u'&' && i + 1 < s.size()) {
+      ++i;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+HFONT font_of(HWND window) {
+  for (HWND w = window; w != nullptr; w = GetParent(w)) {
+    if (auto found = kvwin::detail::find_window(w); found && found->font != nullptr) {
+      return found->font;
+    }
+    if (auto found = kvwin::detail::find_window(w); !found || (found->style & WS_CHILD) == 0) {
+      break;
+    }
+  }
+  return nullptr;
+}
+
+void paint_frame(Painter& p, const kvwin::WindowInfo& info, const RECT& insets) {
+  const RECT all{0, 0, info.rect.right - info.rect.left, info.rect.bottom - info.rect.top};
+  p.fill(all, COLOR_BTNFACE);
+  p.border(all, COLOR_3DLIGHT, COLOR_3DDKSHADOW);
+  p.border(Painter::inset(all, 1), COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+  if ((info.style & WS_CAPTION) != WS_CAPTION) {
     return;
   }
-  const int width = info->rect.right - info->rect.left;
-  const int height = info->rect.bottom - info->rect.top;
-  const Clip clip = intersect(outer, Clip{x, y, x + width, y + height});
-  auto w = kvwin::detail::find_window(window);
-  const RECT insets = w ? w->insets : RECT{};
-  const std::uint32_t ink = info->enabled ? kText : kGrayText;
+  const int side = insets.left;
+  const RECT bar{side, side, all.right - side, side + 18};
+  p.fill(bar, GetActiveWindow() == info.handle || info.owner == nullptr ? COLOR_ACTIVECAPTION
+                                                                         : COLOR_INACTIVECAPTION);
+  kvwin::gdi::set_bold(p.dc(), true);
+  p.text(info.text, RECT{bar.left + 4, bar.top, bar.right - 22, bar.bottom},
+         DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, true, COLOR_CAPTIONTEXT);
+  kvwin::gdi::set_bold(p.dc(), false);
+  if ((info.style & WS_SYSMENU) != 0) {
+    // The close box: a small raised button with a cross.
+    const RECT box{bar.right - 18, bar.top + 2, bar.right - 2, bar.bottom - 2};
+    p.fill(box, COLOR_BTNFACE);
+    p.raised(box);
+    SelectObject(p.dc(), GetStockObject(BLACK_PEN));
+    for (int d = 0; d < 2; ++d) {
+      MoveToEx(p.dc(), box.left + 4 + d, box.top + 3, nullptr);
+      LineTo(p.dc(), box.right - 5 + d, box.bottom - 4);
+      MoveToEx(p.dc(), box.right - 6 + d, box.top + 3, nullptr);
+      LineTo(p.dc(), box.left + 3 + d, box.bottom - 4);
+    }
+  }
+}
 
-  if ((info->style & WS_CHILD) == 0) {
-    canvas.fill(x, y, x + width, y + height, kFace, clip);
-    canvas.frame(x, y, x + width, y + height, kFace, kDark, clip);
-    canvas.frame(x + 1, y + 1, x + width - 1, y + height - 1, kLight, kShadow, clip);
-    if ((info->style & WS_CAPTION) == WS_CAPTION) {
-      const int top = y + insets.left;
-      canvas.fill(x + insets.left, top, x + width - insets.right, top + 18, kCaption, clip);
-      canvas.text(x + insets.left + 4, top + 6, ascii_of(info->text), kCaptionText, clip);
-      canvas.text(x + insets.left + 5, top + 6, ascii_of(info->text), kCaptionText, clip);
+void paint_bitmap(Painter& p, HBITMAP bitmap, const RECT& r, bool center) {
+  int bw = 0, bh = 0;
+  const std::uint32_t* pixels = nullptr;
+  if (!kvwin::bitmap_pixels(bitmap, bw, bh, pixels)) {
+    return;
+  }
+  HDC memory = CreateCompatibleDC(p.dc());
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  const int x = center ? r.left + (r.right - r.left - bw) / 2 : r.left;
+  const int y = center ? r.top + (r.bottom - r.top - bh) / 2 : r.top;
+  if (previous != nullptr) {
+    BitBlt(p.dc(), x, y, bw, bh, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, previous);
+  }
+  DeleteDC(memory);
+}
+
+void paint_static(Painter& p, const kvwin::WindowInfo& info, const RECT& r) {
+  const DWORD type = info.style & SS_TYPEMASK;
+  switch (type) {
+    case SS_BITMAP:
+      if (info.image != nullptr) {
+        paint_bitmap(p, info.image, r, (info.style & SS_CENTERIMAGE) != 0);
+      }
+      return;
+    case SS_BLACKRECT: p.fill(r, COLOR_WINDOWFRAME); return;
+    case SS_GRAYRECT: p.fill(r, COLOR_BTNSHADOW); return;
+    case SS_WHITERECT: p.fill(r, COLOR_WINDOW); return;
+    case SS_BLACKFRAME: FrameRect(p.dc(), &r, GetSysColorBrush(COLOR_WINDOWFRAME)); return;
+    case SS_ICON:
+    case SS_OWNERDRAW: return;
+    default: break;
+  }
+  UINT format = DT_LEFT | DT_WORDBREAK;
+  if (type == SS_CENTER) format = DT_CENTER | DT_WORDBREAK;
+  if (type == SS_RIGHT) format = DT_RIGHT | DT_WORDBREAK;
+  if (type == SS_LEFTNOWORDWRAP || type == SS_SIMPLE) format = DT_LEFT | DT_SINGLELINE;
+  if ((info.style & SS_CENTERIMAGE) != 0) format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
+  if ((info.style & SS_NOPREFIX) != 0) format |= DT_NOPREFIX;
+  if ((info.style & SS_SUNKEN) != 0) {
+    p.border(r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+  }
+  p.text(info.text, r, format, info.enabled);
+}
+
+void paint_push_button(Painter& p, const kvwin::WindowInfo& info, RECT r, bool focused) {
+  p.fill(r, COLOR_BTNFACE);
+  const bool pushed = (SendMessageW(info.handle, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+  if ((info.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+    FrameRect(p.dc(), &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+    r = Painter::inset(r, 1);
+  }
+  if (pushed) {
+    FrameRect(p.dc(), &r, GetSysColorBrush(COLOR_BTNSHADOW));
+  } else {
+    p.raised(r);
+  }
+  const int shift = pushed ? 1 : 0;
+  const RECT label{r.left + shift, r.top + shift, r.right + shift, r.bottom + shift};
+  p.text(info.text, label, DT_CENTER | DT_VCENTER | DT_SINGLELINE, info.enabled);
+  if (focused) {
+    const RECT focus = Painter::inset(r, 3);
+    DrawFocusRect(p.dc(), &focus);
+  }
+}
+
+// A filled disc by rows, centred in a square of the given side.
+void disc(Painter& p, int left, int top, int side, int sys_color) {
+  const double radius = side / 2.0;
+  for (int row = 0; row < side; ++row) {
+    const double dy = row + 0.5 - radius;
+    const double half = std::sqrt(std::max(0.0, radius * radius - dy * dy));
+    const int from = static_cast<int>(std::lround(radius - half));
+    const int to = static_cast<int>(std::lround(radius + half));
+    if (to > from) {
+      p.fill(RECT{left + from, top + row, left + to, top + row + 1}, sys_color);
     }
-  } else if (is_class(*info, WC_STATICW)) {
-    const DWORD type = info->style & SS_TYPEMASK;
-    if (type == SS_BITMAP && info->image != nullptr) {
-      int bw = 0, bh = 0;
-      const std::uint32_t* pixels = nullptr;
-      if (kvwin::bitmap_pixels(info->image, bw, bh, pixels)) {
-        int ox = x, oy = y;
-        if ((info->style & SS_CENTERIMAGE) != 0) {
-          ox += (width - bw) / 2;
-          oy += (height - bh) / 2;
-        }
-        for (int row = 0; row < bh; ++row) {
-          for (int col = 0; col < bw; ++col) {
-            canvas.pixel(ox + col, oy + row,
-                         pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(bw) +
-                                static_cast<std::size_t>(col)],
-                         clip);
-          }
-        }
-      }
-    } else if (type == SS_BLACKRECT || type == SS_BLACKFRAME) {
-      if (type == SS_BLACKRECT) {
-        canvas.fill(x, y, x + width, y + height, kText, clip);
-      } else {
-        canvas.frame(x, y, x + width, y + height, kText, kText, clip);
-      }
-    } else if (type != SS_BITMAP) {
-      const std::string s = ascii_of(info->text);
-      int tx = x;
-      if (type == SS_CENTER) {
-        tx = x + (width - text_width(s)) / 2;
-      } else if (type == SS_RIGHT) {
-        tx = x + width - text_width(s);
-      }
-      const int ty = (info->style & SS_CENTERIMAGE) != 0 ? y + (height - kGlyphHeight) / 2 : y + 2;
-      // Our small font is wider than the dialog's own in places: a text may run on to the
-      // right rather than lose its last letters.
-      canvas.text(tx, ty, s, ink, Clip{clip.left, clip.top, outer.right, clip.bottom});
-    }
-  } else if (is_class(*info, PROGRESS_CLASSW)) {
-    canvas.frame(x, y, x + width, y + height, kShadow, kLight, clip);
-    const int left = x + 2, top = y + 2, right = x + width - 2, bottom = y + height - 2;
-    if (info->progress && info->progress->max > info->progress->min && right > left) {
-      const auto& p = *info->progress;
-      const long long span = static_cast<long long>(p.max) - p.min;
-      const int filled = static_cast<int>((static_cast<long long>(p.position - p.min) * (right - left)) / span);
-      if ((info->style & PBS_SMOOTH) != 0) {
-        canvas.fill(left, top, left + filled, bottom, kBar, clip);
-      } else {
-        // The classic bar is made of blocks.
-        const int block = std::max(2, (bottom - top) * 2 / 3);
-        for (int bx = left; bx < left + filled; bx += block + 2) {
-          canvas.fill(bx, top, std::min(bx + block, left + filled), bottom, kBar, clip);
-        }
-      }
-    }
-  } else if (is_class(*info, WC_BUTTONW)) {
-    const DWORD type = info->style & BS_TYPEMASK;
-    const std::string s = ascii_of(info->text);
-    if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW) {
-      canvas.frame(x, y, x + width, y + height, kLight, kDark, clip);
-      canvas.frame(x + 1, y + 1, x + width - 1, y + height - 1, kFace, kShadow, clip);
-      canvas.text(x + (width - text_width(s)) / 2, y + (height - kGlyphHeight) / 2, s, ink, clip);
-    } else if (type == BS_GROUPBOX) {
-      canvas.frame(x, y + 4, x + width, y + height, kShadow, kLight, clip);
-      canvas.fill(x + 6, y, x + 10 + text_width(s), y + 9, kFace, clip);
-      canvas.text(x + 8, y + 1, s, ink, clip);
-    } else {
-      const int box = 13, by = y + (height - box) / 2;
-      canvas.fill(x, by, x + box, by + box, 0xFFFFFF, clip);
-      canvas.frame(x, by, x + box, by + box, kShadow, kLight, clip);
-      if (info->check != BST_UNCHECKED) {
-        canvas.fill(x + 3, by + 3, x + box - 3, by + box - 3, ink, clip);
-      }
-      canvas.text(x + box + 4, y + (height - kGlyphHeight) / 2, s, ink, clip);
+  }
+}
+
+void paint_check(Painter& p, const kvwin::WindowInfo& info, const RECT& r, bool radio, bool focused) {
+  constexpr int box = 13;
+  const int top = r.top + (r.bottom - r.top - box) / 2;
+  const int field = info.enabled ? COLOR_WINDOW : COLOR_BTNFACE;
+  const int ink = info.enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT;
+  if (radio) {
+    disc(p, r.left, top, box - 1, COLOR_BTNSHADOW);
+    disc(p, r.left + 1, top + 1, box - 1, COLOR_BTNHIGHLIGHT);
+    disc(p, r.left + 1, top + 1, box - 3, field);
+    if (info.check == BST_CHECKED) {
+      disc(p, r.left + 4, top + 4, 4, ink);
     }
   } else {
-    canvas.frame(x, y, x + width, y + height, kShadow, kLight, clip);
-  }
-
-  const int cx = x + insets.left, cy = y + insets.top;
-  const Clip client = intersect(clip, Clip{cx, cy, x + width - insets.right, y + height - insets.bottom});
-  for (HWND child : info->children) {
-    const auto c = kvwin::window_info(child);
-    if (c) {
-      draw_window(canvas, child, cx + c->rect.left, cy + c->rect.top, client);
+    const RECT square{r.left, top, r.left + box, top + box};
+    p.fill(square, field);
+    p.sunken(square);
+    if (info.check != BST_UNCHECKED) {
+      // The tick: three pixels thick, down to the right then up.
+      HPEN pen = CreatePen(PS_SOLID, 1,
+                           GetSysColor(info.check == BST_INDETERMINATE ? COLOR_GRAYTEXT : ink));
+      HGDIOBJ previous = SelectObject(p.dc(), pen);
+      for (int d = 0; d < 3; ++d) {
+        MoveToEx(p.dc(), square.left + 3, square.top + 5 + d, nullptr);
+        LineTo(p.dc(), square.left + 5, square.top + 7 + d);
+        LineTo(p.dc(), square.left + 10, square.top + 2 + d);
+      }
+      SelectObject(p.dc(), previous);
+      DeleteObject(pen);
     }
   }
+  RECT label{r.left + box + 4, r.top, r.right, r.bottom};
+  p.text(info.text, label, DT_LEFT | DT_VCENTER | DT_SINGLELINE, info.enabled);
+  if (focused) {
+    const SIZE size = p.extent(without_marks(info.text));
+    const int h = p.text_height();
+    const int y = r.top + (r.bottom - r.top - h) / 2;
+    const RECT focus{label.left - 1, y - 1, std::min<LONG>(label.left + size.cx + 1, r.right), y + h + 1};
+    DrawFocusRect(p.dc(), &focus);
+  }
+}
+
+void paint_group(Painter& p, const kvwin::WindowInfo& info, const RECT& r) {
+  const int h = p.text_height();
+  p.etched(RECT{r.left, r.top + h / 2, r.right - 1, r.bottom - 1});
+  if (!info.text.empty()) {
+    const SIZE size = p.extent(without_marks(info.text));
+    const RECT label{r.left + 8, r.top, std::min<LONG>(r.left + 8 + size.cx + 4, r.right - 2), r.top + h};
+    p.fill(label, COLOR_BTNFACE);
+    p.text(info.text, RECT{label.left + 2, label.top, label.right, label.bottom},
+           DT_LEFT | DT_SINGLELINE, info.enabled);
+  }
+}
+
+void paint_progress(Painter& p, const kvwin::WindowInfo& info, const RECT& r) {
+  p.border(r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+  const int left = r.left + 2, top = r.top + 2, right = r.right - 2, bottom = r.bottom - 2;
+  if (!info.progress || info.progress->max <= info.progress->min || right <= left) {
+    return;
+  }
+  const auto& bar = *info.progress;
+  const long long span = static_cast<long long>(bar.max) - bar.min;
+  const int filled = static_cast<int>((static_cast<long long>(bar.position - bar.min) * (right - left)) / span);
+  if ((info.style & PBS_SMOOTH) != 0) {
+    p.fill(RECT{left, top, left + filled, bottom}, COLOR_HIGHLIGHT);
+    return;
+  }
+  // The classic bar is made of blocks.
+  const int block = std::max(2, (bottom - top) * 2 / 3);
+  for (int x = left; x < left + filled; x += block + 2) {
+    p.fill(RECT{x, top, std::min(x + block, left + filled), bottom}, COLOR_HIGHLIGHT);
+  }
+}
+
+void draw_tree(HWND window, bool force_visible);
+
+void paint_children(const kvwin::WindowInfo& info) {
+  for (HWND child : info.children) {
+    draw_tree(child, false);
+  }
+}
+
+// Forgets what was drawn on a window and its children: a hidden one then shows nothing.
+void forget_drawing(HWND window) {
+  kvwin::clear_window_records(window);
+  if (const auto info = kvwin::window_info(window)) {
+    for (HWND child : info->children) {
+      forget_drawing(child);
+    }
+  }
+}
+
+void draw_tree(HWND window, bool force_visible) {
+  const auto info = kvwin::window_info(window);
+  if (!info || (!info->visible && !force_visible)) {
+    return;
+  }
+  auto w = kvwin::detail::find_window(window);
+  if (!w) {
+    return;
+  }
+  {
+    Painter p(window, true);
+    if (HFONT font = font_of(window)) {
+      SelectObject(p.dc(), font);
+    }
+    const RECT r{0, 0, info->rect.right - info->rect.left, info->rect.bottom - info->rect.top};
+    const bool focused = GetFocus() == window;
+    if ((info->style & WS_CHILD) == 0) {
+      paint_frame(p, *info, w->insets);
+    } else if (is_class(*info, WC_STATICW)) {
+      paint_static(p, *info, r);
+    } else if (is_class(*info, PROGRESS_CLASSW)) {
+      paint_progress(p, *info, r);
+    } else if (is_class(*info, WC_BUTTONW)) {
+      switch (info->style & BS_TYPEMASK) {
+        case BS_PUSHBUTTON:
+        case BS_DEFPUSHBUTTON:
+        case BS_OWNERDRAW: paint_push_button(p, *info, r, focused); break;
+        case BS_GROUPBOX: paint_group(p, *info, r); break;
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON: paint_check(p, *info, r, true, focused); break;
+        default: paint_check(p, *info, r, false, focused); break;
+      }
+    } else if (info->is_dialog) {
+      p.fill(r, COLOR_BTNFACE);
+    } else {
+      p.sunken(r);
+    }
+  }
+  paint_children(*info);
 }
 
 }  // namespace
@@ -343,24 +360,35 @@ void draw_window(Canvas& canvas, HWND window, int x, int y, const Clip& outer) {
 namespace kvwin {
 
 std::optional<Image> render_window(HWND window) {
-  RECT r{};
-  if (!IsWindow(window) || !GetWindowRect(window, &r)) {
+  gdi::Placement place;
+  if (!IsWindow(window) || !gdi::placement(window, place)) {
     return std::nullopt;
   }
-  Image image;
-  image.width = std::max<int>(r.right - r.left, 1);
-  image.height = std::max<int>(r.bottom - r.top, 1);
-  image.pixels.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height),
-                      kFace);
-  Canvas canvas(image);
   // Drawn whether or not it is visible: a person asked to see it.
-  auto w = detail::find_window(window);
-  const bool was_visible = (w->style & WS_VISIBLE) != 0;
-  w->style |= WS_VISIBLE;
-  draw_window(canvas, window, 0, 0, Clip{0, 0, image.width, image.height});
-  if (!was_visible) {
-    w->style &= ~WS_VISIBLE;
+  forget_drawing(window);
+  draw_tree(window, true);
+  HDC dc = GetWindowDC(window);
+  int width = 0, height = 0;
+  const std::uint32_t* pixels = nullptr;
+  POINT origin{};
+  Image image;
+  if (dc_surface(dc, width, height, pixels, origin)) {
+    image.width = std::max<int>(place.window.right - place.window.left, 1);
+    image.height = std::max<int>(place.window.bottom - place.window.top, 1);
+    image.pixels.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height),
+                        gdi::to_pixel(GetSysColor(COLOR_BTNFACE)));
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        const int sx = origin.x + x, sy = origin.y + y;
+        if (sx >= 0 && sy >= 0 && sx < width && sy < height) {
+          image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                       static_cast<std::size_t>(x)] =
+              pixels[static_cast<std::size_t>(sy) * static_cast<std::size_t>(width) + static_cast<std::size_t>(sx)];
+        }
+      }
+    }
   }
+  ReleaseDC(window, dc);
   return image;
 }
 
