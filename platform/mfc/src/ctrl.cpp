@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "win32_pending.h"
 
 namespace {
 

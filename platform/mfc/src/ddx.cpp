@@ -9,7 +9,6 @@
 
 #include "mfc/msgbox.h"
 #include "mfc_detail.h"
-#include "win32_pending.h"
 
 CUserException::~CUserException() = default;
 

@@ -8,7 +8,6 @@
 
 #include "mfc/ddx.h"
 #include "mfc_detail.h"
-#include "win32_pending.h"
 
 namespace {
 
