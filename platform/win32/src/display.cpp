@@ -135,8 +135,14 @@ void HeadlessBackend::push_input(const InputEvent& event) {
     case InputKind::answer:
       push_input([this, button = event.value](HWND) { push_answer(button); });
       return;
-    case InputKind::file:
-      return;  // file dialogs take their answers from the file dialog layer
+    case InputKind::file: {
+      std::optional<std::u16string> path;
+      if (!event.cancel) {
+        path = event.text;
+      }
+      push_input([this, path](HWND) { push_file_answer(path); });
+      return;
+    }
     default:
       push_input([event](HWND dialog) { apply_input(dialog, event); });
       return;

@@ -199,8 +199,9 @@ class KV_API HeadlessBackend : public DisplayBackend {
   // actions until its dialog has ended; a dialog opened by an action (a nested modal
   // dialog) takes the next ones until it has ended.
   void push_input(std::function<void(HWND dialog)> action);
-  // An event (apply_input); an answer event queues its answer when the loop reaches it, so
-  // that a script gives the answer before the action that asks for it.
+  // An event (apply_input); answer and file events queue their answer (push_answer,
+  // push_file_answer) when the loop reaches them, so that a script gives the answer before
+  // the action that asks for it.
   void push_input(const InputEvent& event);
   // A script in the text form of win32/input.h; nothing is queued when a line is bad.
   bool push_script(std::string_view text, std::string& error);

@@ -1,5 +1,5 @@
 // Input events: the one-line text form (read, refused, written back) and a modal dialog run
-// from a script, with a nested modal dialog and a message box answered.
+// from a script, with a nested modal dialog, a message box and a file dialog answered.
 #include "control_dialog.h"
 
 namespace {
@@ -123,6 +123,7 @@ TEST_F(Win32InputScript, ModalDialogRunsFromAScript) {
   HMODULE module = dialogs_;
   int nested = 0;
   int answer = 0;
+  std::optional<std::u16string> file;
   struct Seen {
     int paper = -1;
     std::u16string density;
@@ -130,10 +131,13 @@ TEST_F(Win32InputScript, ModalDialogRunsFromAScript) {
     UINT bidirectional = 0;
   } seen;
   log.handlers[{WM_COMMAND, 1032}] = [&](HWND d, WPARAM, LPARAM) -> LRESULT {
-    // A nested modal dialog takes the next events until it ends, then a box is answered
-    // from what the script queued.
+    // A nested modal dialog takes the next events until it ends, then a box and a file
+    // dialog are answered from what the script queued.
     nested = static_cast<int>(DialogBoxParamW(module, MAKEINTRESOURCEW(200), d, ending_proc, 0));
     answer = MessageBoxW(d, u"Replace?", u"Custom Properties", MB_YESNO);
+    kvwin::FileDialogRequest request;
+    request.owner = d;
+    file = kvwin::display_backend().file_dialog(request);
     return 0;
   };
   log.handlers[{WM_COMMAND, IDOK}] = [&](HWND d, WPARAM, LPARAM) -> LRESULT {
@@ -155,6 +159,7 @@ TEST_F(Win32InputScript, ModalDialogRunsFromAScript) {
       "type 1036 \"-75\"\n"
       "drag 1034 30\n"
       "answer IDNO\n"
+      "file \"/tmp/zanto36X58X.px_\"\n"
       "click 1032\n"
       "  # the nested dialog 200: its OK\n"
       "click 1\n"
@@ -167,6 +172,8 @@ TEST_F(Win32InputScript, ModalDialogRunsFromAScript) {
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(nested, IDOK);
   EXPECT_EQ(answer, IDNO);
+  EXPECT_EQ(file, std::optional<std::u16string>(u"/tmp/zanto36X58X.px_"));
+  EXPECT_EQ(kvwin::headless_backend().file_dialogs().size(), 1u);
   EXPECT_EQ(seen.paper, 1);
   EXPECT_EQ(seen.density, u"-75");
   EXPECT_EQ(seen.slider, 30);
