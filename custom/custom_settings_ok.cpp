@@ -1,0 +1,153 @@
+// OK of the Custom Properties dialog: the current paper into its slot, the working file
+// rewritten from all slots, the items of the resolution in use from the dialog and those of
+// the other resolution from the same paper's slot.
+#include <array>
+
+#include "custom/color_table.h"
+#include "custom/custom_settings_ids.h"
+#include "custom/definition_store.h"
+#include "custom/detail_state.h"
+#include "custom/dlg_custom_settings.h"
+
+namespace {
+
+using D = CDlgCustomSettings;
+
+constexpr WCHAR kFileNotSaved[] =
+    u"The advanced definitions could not be saved in the working file.\nThe settings have not been stored.";
+constexpr WCHAR kItemsNotStored[] =
+    u"Not all settings could be stored (not enough memory).\nPush the OK button again or cancel.";
+
+constexpr std::array<ItemRef D::*, 6> kColorItems = {&D::m_item_compare1, &D::m_item_compare2, &D::m_item_compare3,
+                                                     &D::m_item_swap1,    &D::m_item_swap2,    &D::m_item_swap3};
+
+struct FlagWrite {
+    ItemRef D::*item;
+    int D::*flag;
+};
+constexpr FlagWrite kFlagWrites[] = {
+    {&D::m_item_change_color, &D::m_change_color},     {&D::m_item_draw_to_black, &D::m_draw_to_black},
+    {&D::m_item_convert_color1, &D::m_convert_color1}, {&D::m_item_convert_color2, &D::m_convert_color2},
+    {&D::m_item_convert_color3, &D::m_convert_color3},
+};
+
+// A long item and where its value comes from: a member of the dialog or the hand-over state.
+struct LongWrite {
+    ItemRef D::*item;
+    int D::*member;
+    const int* state;
+};
+const LongWrite kLongWrites[] = {
+    {&D::m_item_device_id, &D::m_device_id, nullptr},
+    {&D::m_item_paper_matte, &D::m_paper_matte, nullptr},
+    {&D::m_item_paper_photo, &D::m_paper_photo, nullptr},
+    {&D::m_item_gamma, &D::m_gamma, nullptr},
+    {&D::m_item_mono_gamma, &D::m_mono_gamma, nullptr},
+    {&D::m_item_quality, &D::m_quality, nullptr},
+    {&D::m_item_bidirectional, &D::m_bidirectional, nullptr},
+    {&D::m_item_cartridge, &D::m_cartridge, nullptr},
+    {&D::m_item_color10_mode, &D::m_color10_mode, nullptr},
+    {&D::m_item_roll_tension, nullptr, &g_detail_back_tension},
+    {&D::m_item_feed_offset, nullptr, &g_detail_feed_adjust},
+    {&D::m_item_ink_density, nullptr, &g_detail_density},
+    {&D::m_item_path_delay_time, nullptr, &g_detail_drying_time},
+    {&D::m_item_paper_thick, nullptr, &g_detail_thickness},
+    {&D::m_item_vacuum_index, nullptr, &g_detail_suction},
+    {&D::m_item_platen_gap, nullptr, &g_detail_platen_gap},
+};
+
+// The per-resolution items: the _360 key and the value's place in a
+// paper line. Listed in the order of the writes from the other resolution's slot.
+struct ResolutionItem {
+    CustomKey key_360;
+    int value_index;  // gamma 0, bothway 1, inkdensity 2, delaytime 3, feedoffset 4, vacuum 5,
+                      // rolltension 6, paperthick 7, gap 8, mono 9
+};
+constexpr ResolutionItem kResolutionItems[] = {
+    {CustomKey::GammaMode_360, 0},
+    {CustomKey::BothSideProcess_360, 1},
+    {CustomKey::MonoGammaMode_360, 9},
+    {CustomKey::RollTensionMode_360, 6},
+    {CustomKey::FeedOffset_360, 4},
+    {CustomKey::InkDensity_360, 2},
+    {CustomKey::PathDelayTime_360, 3},
+    {CustomKey::PaperThick_360, 7},
+    {CustomKey::VacuumIndex_360, 5},
+    {CustomKey::PlatenGapMode_360, 8},
+};
+
+}  // namespace
+
+void CDlgCustomSettings::OnOK()
+{
+    if (!UpdateData(TRUE)) {
+        return;
+    }
+    // The file comes first: when it cannot be saved nothing is written, so the items never
+    // disagree with a working file that the next opening would read.
+    StorePaper(CurrentPaperPosition(), m_cartridge);
+    const bool has_working_file = g_definition_store.working_file_path[0] != u'\0';
+    if (!WriteWorkingFile(SlotPaperLine) && has_working_file) {
+        g_settings_confirmed = 0;
+        ShowError(kFileNotSaved);
+        return;
+    }
+    g_settings_confirmed = 1;
+    const bool items_written = WriteItems();
+    const bool other_written = WriteOtherResolutionItems();
+    if (!items_written || !other_written) {
+        g_settings_confirmed = 0;
+        ShowError(kItemsNotStored);
+        return;
+    }
+    EndDialog(IDOK);
+}
+
+// Items 1-27 from the dialog; false when an existing item could not take its value.
+bool CDlgCustomSettings::WriteItems()
+{
+    bool complete = true;
+    const auto note = [&complete](ItemWrite result) { complete = complete && result != ItemWrite::Failed; };
+    for (std::size_t i = 0; i < kColorItems.size(); ++i) {
+        ColorRow& row = m_color_rows[i];
+        const int selection = row.combo.GetSafeHwnd() ? row.combo.GetCurSel() : CB_ERR;
+        COLORREF colour = selection >= 0 ? static_cast<COLORREF>(row.combo.GetItemData(selection)) : 0;
+        // A stored colour the list cannot show stays as it is while the list shows what it
+        // showed at opening and no colour was chosen in it (a choice makes the row's colour a
+        // named one).
+        if (i < m_unshown_color_selection.size() && selection == m_unshown_color_selection[i]
+            && !NamedColorPosition(row.color)) {
+            colour = row.color;
+        }
+        note(WriteItem(this->*kColorItems[i], static_cast<LONG>(colour)));
+    }
+    for (const FlagWrite& flag : kFlagWrites) {
+        note(WriteItem(this->*flag.item, this->*flag.flag != 0));
+    }
+    for (const LongWrite& write : kLongWrites) {
+        note(WriteItem(this->*write.item, static_cast<LONG>(write.member ? this->*write.member : *write.state)));
+    }
+    return complete;
+}
+
+// Items 28-37 from the same paper's slot at the other resolution. A paper without a slot there
+// (a position outside its list, an unusual resolution) leaves those items as they are.
+bool CDlgCustomSettings::WriteOtherResolutionItems()
+{
+    const bool at_360 = ResolutionSuffix(m_resolution_x) == ResolutionSet::Dpi360;
+    const float other_resolution = at_360 ? 720.0f : 360.0f;
+    const char* slot = GetPaperSlot(other_resolution, m_cartridge, CurrentPaperPosition(), m_color_output);
+    std::array<int, kPaperValueCount> v{};
+    if (!slot || !ParsePaperBlock(slot, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]) || !m_definition) {
+        return true;
+    }
+    // The other resolution's items are looked up for this write only: the dialog keeps the
+    // references of the resolution in use, so that an OK that has to be repeated writes the same.
+    bool complete = true;
+    for (const ResolutionItem& entry : kResolutionItems) {
+        const ItemRef item = FindItem(*m_definition, WithResolutionSuffix(entry.key_360, at_360));
+        const LONG value = v[static_cast<std::size_t>(entry.value_index)];
+        complete = WriteItem(item, value) != ItemWrite::Failed && complete;
+    }
+    return complete;
+}

@@ -1,0 +1,656 @@
+// The Custom Properties dialog end to end: CustomConfigure exported by the built driver, run
+// on a definition loaded from the DRC file, with scripted input.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "definition_fixtures.h"
+#include "dialog_fixture.h"
+#include "kavel/object.h"
+#include "kavel/spmem_pool.h"
+
+using namespace dialog_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPalette360 = R"({"res_color_mem": "Palette_Color", "resolution": 0})";
+constexpr const char* kPalette720 = R"({"res_color_mem": "Palette_Color", "resolution": 1})";
+constexpr const char* kMono360 = R"({"res_color_mem": "Monochrome", "resolution": 0})";
+
+const WCHAR* const kNames360[] = {u"GammaMode_360",     u"BothSideProcess_360", u"InkDensity_360",
+                                  u"PathDelayTime_360", u"FeedOffset_360",      u"VacuumIndex_360",
+                                  u"RollTensionMode_360", u"PaperThick_360",    u"PlatenGapMode_360",
+                                  u"MonoGammaMode_360"};
+const WCHAR* const kNames720[] = {u"GammaMode_720",     u"BothSideProcess_720", u"InkDensity_720",
+                                  u"PathDelayTime_720", u"FeedOffset_720",      u"VacuumIndex_720",
+                                  u"RollTensionMode_720", u"PaperThick_720",    u"PlatenGapMode_720",
+                                  u"MonoGammaMode_720"};
+
+store_test::Values DefaultsOf(int dpi, int paper)
+{
+    const PaperIdentity p = GetPaperOfNumber(paper);
+    const int record = GetPaperRecordIndex(p.position, static_cast<float>(dpi), p.photo_black, p.color_output);
+    return store_test::ValuesOf(PaperDefaultsTable[static_cast<std::size_t>(record)]);
+}
+
+}  // namespace
+
+class CustomConfigure : public CustomConfigureTest {
+protected:
+    store_test::Values Items(const WCHAR* const (&names)[10])
+    {
+        store_test::Values v{};
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            v[i] = Long(names[i]);
+        }
+        return v;
+    }
+
+    void SetItems(const WCHAR* const (&names)[10], const store_test::Values& v)
+    {
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            set_long(names[i], v[i]);
+        }
+    }
+};
+
+TEST_F(CustomConfigure, AnswersTrueOnlyForOk)
+{
+    struct Case {
+        const char* name;
+        Step end;
+        bool answer;
+    };
+    const Case cases[] = {{"OK", Ok(), true}, {"Cancel", Cancel(), false}, {"close box", CloseBox(), false}};
+    const void* key = dynamic_cast<const void*>(definition_.get());
+    const int references = SPMP()->reference_count(key);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run({c.end}), c.answer);
+        // The definition is the host's: alive and counted as before, whatever the answer.
+        EXPECT_EQ(SPMP()->reference_count(key), references);
+        EXPECT_TRUE(definition_->Custom_Config_UI_Available());
+    }
+}
+
+TEST_F(CustomConfigure, TheHostsWindowStaysUsable)
+{
+    HWND host = CreateWindowExW(0, u"Static", u"host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(Run({Ok()}, host));
+    EXPECT_TRUE(IsWindow(host));
+    EXPECT_TRUE(IsWindowEnabled(host));
+    SetWindowTextW(host, u"still here");
+    EXPECT_FALSE(Run({Cancel()}, host));
+    EXPECT_TRUE(IsWindow(host));
+    DestroyWindow(host);
+}
+
+TEST_F(CustomConfigure, OkWritesTheResolutionInUseFromTheDialogAndTheOtherFromTheSameSlot)
+{
+    struct Case {
+        const char* config;
+        int dpi;
+    };
+    for (const Case c : {Case{kPalette360, 360}, Case{kPalette720, 720}}) {
+        SCOPED_TRACE(c.dpi);
+        reset();
+        configure(c.config);
+        const auto& in_use = c.dpi == 360 ? kNames360 : kNames720;
+        const auto& other = c.dpi == 360 ? kNames720 : kNames360;
+        const store_test::Values mine = {0, 1, 10, 20, -30, 2, 3, 7, 4, 1};
+        SetItems(in_use, mine);
+        SetItems(other, {1, 0, -9, 9, 9, 9, 9, 9, 9, 9});  // replaced from the working file
+
+        ASSERT_TRUE(Run({Ok()}));
+
+        EXPECT_EQ(Items(in_use), mine);
+        const int other_dpi = c.dpi == 360 ? 720 : 360;
+        EXPECT_EQ(Items(other), DefaultsOf(other_dpi, 1));  // paper 1: Matte Black, colour, position 0
+        // The working file holds the defaults but for the current paper at the resolution in use.
+        const std::string expected = store_test::CanonicalText([&](int dpi, int paper) {
+            return store_test::ValueLine(dpi == c.dpi && paper == 1 ? mine : DefaultsOf(dpi, paper));
+        });
+        EXPECT_EQ(ReadFile(WorkingFile()), expected);
+        fs::remove(WorkingFile());
+    }
+}
+
+TEST_F(CustomConfigure, CancelWritesNothing)
+{
+    configure(kPalette360);
+    set_long(u"InkDensity_360", 10);
+    ASSERT_TRUE(Run({Click(kBidirectional), Select(kPaperList, 3), Cancel()}) == false);
+    EXPECT_EQ(Long(u"InkDensity_360"), 10);
+    EXPECT_EQ(Long(u"PaperKindMode_mk_color"), 0);
+    EXPECT_EQ(Long(u"BothSideProcess_360"), 1);
+    EXPECT_EQ(Long(u"InkDensity_720"), 0);
+    // The working file is the default one the opening wrote.
+    EXPECT_EQ(ReadFile(WorkingFile()), store_test::DefaultText());
+}
+
+TEST_F(CustomConfigure, ItemsWithoutCapabilityOrItemTakeTheDefaults)
+{
+    configure(kPalette360);
+    remove_all_items();
+    ASSERT_TRUE(Run({Ok()}));
+    EXPECT_FALSE(Has(u"InkDensity_360"));
+    // The slot and the working file are written all the same: paper 1 at 360 dpi holds what
+    // the dialog showed, the defaults of a missing item (thickness 1).
+    const std::string expected = store_test::CanonicalText([&](int dpi, int paper) {
+        return store_test::ValueLine(dpi == 360 && paper == 1 ? store_test::Values{0, 0, 0, 0, 0, 0, 0, 1, 0, 0}
+                                                              : DefaultsOf(dpi, paper));
+    });
+    EXPECT_EQ(ReadFile(WorkingFile()), expected);
+}
+
+TEST_F(CustomConfigure, InitialisationShowsTheConfiguration)
+{
+    struct Case {
+        const char* name;
+        const char* config;
+        std::function<void()> items;
+        std::u16string label;
+        std::vector<std::u16string> papers;
+        int paper;
+        bool quality_enabled;
+        std::vector<std::u16string> gammas;
+        int gamma;
+        bool photo_checked;
+        bool matte_checked;
+    };
+    const std::vector<std::u16string> list_a = {u"Media Type 1", u"Media Type 2", u"Media Type 3",
+                                                u"Media Type 4", u"Media Type 5", u"Media Type 6"};
+    const std::vector<std::u16string> list_c = {u"Media Type 4", u"Media Type 5", u"Media Type 7",
+                                                u"Media Type 8", u"Media Type 9", u"Media Type 10"};
+    const std::vector<std::u16string> gamma = {u"1.8", u"2.2"};
+    const std::vector<std::u16string> mono = {u"1.6", u"1.8", u"2.0", u"2.2", u"2.4"};
+    const Case cases[] = {
+        {"360 dpi", kPalette360, [] {}, u"Quality Selection: Fast", list_a, 0, true, gamma, 1, false, true},
+        {"720 dpi", kPalette720, [] {}, u"Quality Selection: High", list_a, 0, true, gamma, 1, false, true},
+        {"Photo Black, paper 2", kPalette360,
+         [this] {
+             set_long(u"CartrigeOpt", 1);
+             set_long(u"PaperKindMode_pk_color", 2);
+             set_long(u"GammaMode_360", 0);
+         },
+         u"Quality Selection: Fast", list_c, 2, true, gamma, 0, true, false},
+        {"Matte Black paper 1 has no quality", kPalette360,
+         [this] { set_long(u"PaperKindMode_mk_color", 1); }, u"Quality Selection: Fast", list_a, 1,
+         false, gamma, 1, false, true},
+        {"monochrome flagged paper", kMono360,
+         [this] {
+             set_long(u"PaperKindMode_mk_mono", 3);
+             set_long(u"MonoGammaMode_360", 4);
+         },
+         u"Quality Selection: Fast", list_a, 3, false, mono, 4, false, true},
+        {"monochrome position outside list B takes the gamma list", kMono360,
+         [this] { set_long(u"PaperKindMode_mk_mono", 9); }, u"Quality Selection: Fast", list_a, -1,
+         false, gamma, 1, false, true},
+        {"Color10Mode 0 checks no cartridge", kPalette360, [this] { set_long(u"Color10Mode", 0); },
+         u"Quality Selection: Fast", list_a, 0, true, gamma, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        configure(c.config);
+        c.items();
+        ASSERT_FALSE(Run({Look([&](HWND d) {
+                              EXPECT_EQ(Text(d, kQualityLabel), c.label);
+                              EXPECT_EQ(Entries(d, kPaperList), c.papers);
+                              EXPECT_EQ(Selection(d, kPaperList), c.paper);
+                              EXPECT_EQ(Enabled(d, kQualityList), c.quality_enabled);
+                              EXPECT_EQ(Entries(d, kQualityList).size(), c.quality_enabled ? 2u : 0u);
+                              EXPECT_EQ(Entries(d, kGammaList), c.gammas);
+                              EXPECT_EQ(Selection(d, kGammaList), c.gamma);
+                              EXPECT_EQ(Checked(d, kPhotoBlack), c.photo_checked);
+                              EXPECT_EQ(Checked(d, kMatteBlack), c.matte_checked);
+                          }),
+                          Cancel()}));
+    }
+}
+
+TEST_F(CustomConfigure, SubstitutionControlsFollowTheirSwitches)
+{
+    struct Case {
+        const char* name;
+        bool change;
+        bool black;
+        bool row2;
+        std::vector<Step> clicks;
+        std::vector<int> enabled;
+        std::vector<int> disabled;
+    };
+    const Case cases[] = {
+        {"conversion off", false, false, true, {}, {kApplyColorConversion},
+         {kAllToBlack, kApplyRow1, kApplyRow2, kApplyRow3, kOriginal1, kOriginal2, kOriginal3, kConverted1, kConverted2,
+          kConverted3}},
+        {"row 2 off", true, false, false, {}, {kAllToBlack, kApplyRow1, kApplyRow2, kApplyRow3, kOriginal1, kConverted1},
+         {kOriginal2, kConverted2}},
+        {"conversion on while all to black", false, true, true, {Click(kApplyColorConversion)}, {kAllToBlack},
+         {kApplyRow1, kApplyRow2, kApplyRow3, kOriginal1, kOriginal2, kConverted3}},
+        {"all to black off again", true, true, false, {Click(kAllToBlack)}, {kApplyRow1, kApplyRow2, kOriginal1},
+         {kOriginal2, kConverted2}},
+        {"row 2 on by its box", true, false, false, {Click(kApplyRow2)}, {kOriginal2, kConverted2}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        set_bool(u"RASTER_ChangeColor", c.change);
+        set_bool(u"RASTER_Draw2Black", c.black);
+        set_bool(u"RASTER_ConvertColor1", true);
+        set_bool(u"RASTER_ConvertColor2", c.row2);
+        set_bool(u"RASTER_ConvertColor3", true);
+        std::vector<Step> steps = c.clicks;
+        steps.push_back(Look([&](HWND d) {
+            for (int id : c.enabled) {
+                EXPECT_TRUE(Enabled(d, id)) << id;
+            }
+            for (int id : c.disabled) {
+                EXPECT_FALSE(Enabled(d, id)) << id;
+            }
+        }));
+        steps.push_back(Ok());
+        ASSERT_TRUE(Run(steps));
+    }
+}
+
+TEST_F(CustomConfigure, ColourRowsShowAndStoreTheirColours)
+{
+    set_bool(u"RASTER_ChangeColor", true);
+    for (const WCHAR* row : {u"RASTER_ConvertColor1", u"RASTER_ConvertColor2", u"RASTER_ConvertColor3"}) {
+        set_bool(row, true);
+    }
+    // White and black are stored exchanged; 0x545454 is an index colour without a name.
+    set_long(u"RASTER_RGB_Compare1_IndexColor", 0xFFFFFF);
+    set_long(u"RASTER_RGB_Compare2_IndexColor", 0x545454);
+    set_long(u"RASTER_RGB_Swap1_IndexColor", 0x000000);
+    set_long(u"RASTER_RGB_Swap2_IndexColor", 0x545454);
+    set_long(u"RASTER_RGB_Swap3_IndexColor", 0x0000FF);
+    ASSERT_TRUE(Run({Look([&](HWND d) {
+                         EXPECT_EQ(Text(d, kOriginal1), u"Black");
+                         EXPECT_EQ(Entries(d, kOriginal1).size(), 8u);
+                         EXPECT_EQ(Text(d, kOriginal2), u"White");  // cannot show it
+                         EXPECT_EQ(Text(d, kConverted1), u"White");
+                         EXPECT_EQ(Entries(d, kConverted1).size(), 9u);
+                         EXPECT_EQ(Text(d, kConverted2), u"Other Colors");
+                     }),
+                     PickColor(kConverted3, 5),  // Blue
+                     Ok()}));
+    EXPECT_EQ(Long(u"RASTER_RGB_Compare1_IndexColor"), 0xFFFFFF);
+    EXPECT_EQ(Long(u"RASTER_RGB_Compare2_IndexColor"), 0x545454);  // kept: the row was not changed
+    EXPECT_EQ(Long(u"RASTER_RGB_Swap1_IndexColor"), 0x000000);
+    EXPECT_EQ(Long(u"RASTER_RGB_Swap2_IndexColor"), 0x545454);
+    EXPECT_EQ(Long(u"RASTER_RGB_Swap3_IndexColor"), 0xFF0000);
+
+    // A change of the row that could not show its colour is stored.
+    ASSERT_TRUE(Run({PickColor(kOriginal2, 1), Ok()}));
+    EXPECT_EQ(Long(u"RASTER_RGB_Compare2_IndexColor"), 0x0000FF);
+}
+
+TEST_F(CustomConfigure, PaperAndCartridgeChangesKeepEachPapersValues)
+{
+    configure(kPalette360);
+    ASSERT_TRUE(Run({
+        Click(kBidirectional),          // paper 1 (Matte Black 0): bidirectional off
+        Select(kPaperList, 2),          // paper 3
+        Look([&](HWND d) { EXPECT_TRUE(Checked(d, kBidirectional)); }),
+        Click(kPhotoBlack),             // Photo Black, its paper 0 (paper 7)
+        Look([&](HWND d) { EXPECT_EQ(Entries(d, kPaperList)[2], u"Media Type 7"); }),
+        Click(kMatteBlack),             // back to paper 3
+        Look([&](HWND d) { EXPECT_EQ(Selection(d, kPaperList), 2); }),
+        Select(kPaperList, 0),          // paper 1 again, as stored
+        Look([&](HWND d) { EXPECT_FALSE(Checked(d, kBidirectional)); }),
+        Ok(),
+    }));
+    EXPECT_EQ(Long(u"BothSideProcess_360"), 0);
+    EXPECT_EQ(Long(u"CartrigeOpt"), 0);
+    const std::string file = ReadFile(WorkingFile());
+    const std::string expected = store_test::CanonicalText([&](int dpi, int paper) {
+        store_test::Values v = DefaultsOf(dpi, paper);
+        if (dpi == 360 && paper == 1) {
+            v[1] = 0;
+        }
+        return store_test::ValueLine(v);
+    });
+    EXPECT_EQ(file, expected);
+}
+
+TEST_F(CustomConfigure, AStoredCartridgeOutsideItsRangeCountsAsPhotoBlack)
+{
+    set_long(u"CartrigeOpt", 2);
+    set_long(u"Color10Mode", 0);
+    set_long(u"PaperKindMode_pk_color", 1);
+    ASSERT_TRUE(Run({Click(kPhotoBlack), Ok()}));
+    EXPECT_EQ(Long(u"CartrigeOpt"), 1);
+    // Photo Black paper 1 is paper 8; no other paper's slot was written.
+    const std::string expected = store_test::CanonicalText(
+        [&](int dpi, int paper) { return store_test::ValueLine(DefaultsOf(dpi, paper)); });
+    const std::string file = ReadFile(WorkingFile());
+    EXPECT_EQ(file.substr(0, file.find("<paper08>")), expected.substr(0, expected.find("<paper08>")));
+}
+
+namespace {
+
+Step ImportFile(const fs::path& path)
+{
+    return [path](HWND dialog) {
+        kvwin::headless_backend().push_file_answer(kvwin::from_utf8(path.string()));
+        Click(kImport)(dialog);
+    };
+}
+
+Step ExportTo(const fs::path& path)
+{
+    return [path](HWND dialog) {
+        kvwin::headless_backend().push_file_answer(kvwin::from_utf8(path.string()));
+        Click(kExport)(dialog);
+    };
+}
+
+}  // namespace
+
+TEST_F(CustomConfigure, ImportMessages)
+{
+    const fs::path elsewhere = folder_ / "elsewhere";
+    fs::create_directory(elsewhere);
+    const std::string valid = store_test::DistinctText();
+    const std::string in_range = store_test::CanonicalText([](int dpi, int paper) {
+        store_test::Values v = DefaultsOf(dpi, paper);
+        v[2] = dpi == 360 ? -50 : 50;
+        v[7] = paper % 15 + 1;
+        return store_test::ValueLine(v);
+    });
+    struct Case {
+        const char* name;
+        fs::path file;
+        std::optional<std::string> content;  // written first
+        std::u16string message;              // empty: imported
+    };
+    const Case cases[] = {
+        {"the working file itself", WorkingFile(), std::nullopt, u"You cannot import the selected file."},
+        {"another name", elsewhere / "other.px_", in_range, u"You cannot import this kind of file."},
+        {"values out of range", elsewhere / "zanto36X58X.px_", valid, u"Contents of the selected file are incorrect."},
+        {"invalid", elsewhere / "ZANTO36X58X.PX_", std::string("<zanto></zanto>"),
+         u"Contents of the selected file are incorrect."},
+        {"too large", elsewhere / "zanto36X58X.px_", in_range + std::string(50000, ' '),
+         u"Contents of the selected file are incorrect."},
+        {"a pipe is never opened", elsewhere / "pipe" / "zanto36X58X.px_", std::nullopt,
+         u"The selected file cannot be read."},
+        {"valid, other letter case", elsewhere / "ZANTO36X58X.PX_", in_range, u""},
+    };
+    fs::create_directories(elsewhere / "pipe");
+    ASSERT_EQ(mkfifo((elsewhere / "pipe" / "zanto36X58X.px_").c_str(), 0600), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvwin::headless_backend().clear();
+        fs::remove(elsewhere / "zanto36X58X.px_");
+        fs::remove(elsewhere / "ZANTO36X58X.PX_");
+        if (c.content) {
+            WriteFile(c.file, *c.content);
+        }
+        const std::string before = ReadFile(WorkingFile());
+        ASSERT_FALSE(Run({ImportFile(c.file), Cancel()}));
+        const auto boxes = Boxes();
+        if (c.message.empty()) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(ReadFile(WorkingFile()), *c.content);  // installed at once, byte for byte
+            fs::remove(WorkingFile());
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.message);
+        EXPECT_EQ(boxes[0].caption, u"Custom Properties Error");
+        EXPECT_EQ(boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        if (!before.empty()) {
+            EXPECT_EQ(ReadFile(WorkingFile()), before);
+        }
+    }
+}
+
+TEST_F(CustomConfigure, ImportLoadsTheCurrentPaper)
+{
+    configure(kMono360);
+    set_long(u"PaperKindMode_mk_mono", 3);  // flagged: the gamma list is the mono gamma list
+    const fs::path file = folder_ / "in" / "zanto36X58X.px_";
+    fs::create_directory(folder_ / "in");
+    const store_test::Values mine = {0, 0, -12, 34, 56, 3, 2, 11, 1, 4};
+    WriteFile(file, store_test::CanonicalText([&](int dpi, int paper) {
+                  return store_test::ValueLine(dpi == 360 && paper == 16 ? mine : DefaultsOf(dpi, paper));
+              }));
+    ASSERT_TRUE(Run({ImportFile(file), Look([&](HWND d) {
+                         EXPECT_EQ(Selection(d, kGammaList), 4);
+                         EXPECT_FALSE(Checked(d, kBidirectional));
+                     }),
+                     Ok()}));
+    EXPECT_EQ(Items(kNames360), mine);
+}
+
+TEST_F(CustomConfigure, ExportMessages)
+{
+    const fs::path target = folder_ / "backup";
+    fs::create_directory(target);
+    // Not confirmed yet in this process state: a Cancel clears the flag.
+    ASSERT_FALSE(Run({Cancel()}));
+    ASSERT_FALSE(Run({ExportTo(target / "mine.px_"), Cancel()}));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, u"You cannot export until the Custom Properties settings have been set.\n\nPush the OK "
+                               u"button to close Custom Properties,\nthen re-open Custom Properties to export.");
+    EXPECT_FALSE(fs::exists(target / "zanto36X58X.px_"));
+
+    ASSERT_TRUE(Run({Ok()}));
+    kvwin::headless_backend().clear();
+    // The name typed is dropped; the folder of the working file is refused however spelled.
+    ASSERT_TRUE(Run({ExportTo(target / "mine.px_"), ExportTo(folder_ / "." / "x.px_"), Ok()}));
+    EXPECT_EQ(ReadFile(target / "zanto36X58X.px_"), ReadFile(WorkingFile()));
+    EXPECT_FALSE(fs::exists(target / "mine.px_"));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, u"The selected folder cannot be used for export.");
+
+    // A gamma change clears the permission.
+    kvwin::headless_backend().clear();
+    ASSERT_TRUE(Run({Select(kGammaList, 0), ExportTo(target / "a.px_"), Ok()}));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].text.find(u"You cannot export"), std::u16string::npos);
+
+    // A copy that fails is reported.
+    kvwin::headless_backend().clear();
+    fs::create_directory(folder_ / "locked");
+    fs::create_directory(folder_ / "locked" / "zanto36X58X.px_");
+    ASSERT_TRUE(Run({ExportTo(folder_ / "locked" / "x.px_"), Ok()}));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, u"The advanced definitions file could not be exported.");
+}
+
+TEST_F(CustomConfigure, PaperConfigTyping)
+{
+    struct Case {
+        const char* name;
+        int edit;
+        std::u16string typed;  // typed into the emptied field, key by key
+        std::u16string shown;
+        int slider;                         // 0: the field has no slider
+        int position;
+        const WCHAR* item;
+        LONG value;
+    };
+    const Case cases[] = {
+        {"density below its range", kDensityEdit, u"-75", u"-50", kDensitySlider, -50, u"InkDensity_360", -50},
+        {"a lone sign waits", kDensityEdit, u"-", u"-", kDensitySlider, 0, u"InkDensity_360", 0},
+        {"drying time stops at a letter", kDryingEdit, u"1a", u"1", kDryingSlider, 1, u"PathDelayTime_360", 1},
+        {"a letter first empties the field", kDryingEdit, u"x", u"", kDryingSlider, 0, u"PathDelayTime_360", 0},
+        {"thickness 0 becomes 1", kThicknessEdit, u"0", u"1", 0, 0, u"PaperThick_360", 1},
+        {"thickness 16 becomes 15", kThicknessEdit, u"16", u"15", 0, 0, u"PaperThick_360", 15},
+        {"no sign in the thickness", kThicknessEdit, u"+", u"", 0, 0, u"PaperThick_360", 1},
+        {"plus sign in the feed", kFeedEdit, u"+30", u"+30", kFeedSlider, 30, u"FeedOffset_360", 30},
+        {"feed above its range", kFeedEdit, u"99", u"70", kFeedSlider, 70, u"FeedOffset_360", 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        configure(kPalette360);
+        std::vector<Step> steps = {Click(kPaperConfig)};
+        steps.push_back(Type(c.edit, c.typed));
+        steps.push_back(Look([&](HWND d) {
+            EXPECT_EQ(Text(d, c.edit), c.shown);
+            if (c.slider) {
+                EXPECT_EQ(SliderPosition(d, c.slider), c.position);
+            }
+        }));
+        steps.push_back(Ok());  // Paper Config
+        steps.push_back(Ok());  // Custom Properties
+        ASSERT_TRUE(Run(steps));
+        EXPECT_EQ(Long(c.item), c.value);
+    }
+}
+
+TEST_F(CustomConfigure, PaperConfigSlidersListsAndDefaults)
+{
+    configure(kPalette720);
+    set_long(u"PaperKindMode_pk_color", 3);
+    set_long(u"CartrigeOpt", 1);
+    ASSERT_TRUE(Run({Click(kPaperConfig),
+                     Slide(kFeedSlider, -35),
+                     Slide(kSuctionSlider, 3),
+                     Select(kBackTensionList, 2),
+                     Select(kPlatenGapList, 4),
+                     Look([&](HWND d) {
+                         EXPECT_EQ(Text(d, kFeedEdit), u"-35");
+                         EXPECT_EQ(Entries(d, kBackTensionList),
+                                   (std::vector<std::u16string>{u"Auto", u"Normal", u"High", u"Extra High"}));
+                         EXPECT_EQ(Entries(d, kPlatenGapList).size(), 5u);
+                     }),
+                     Ok(), Ok()}));
+    EXPECT_EQ(Long(u"FeedOffset_720"), -35);
+    EXPECT_EQ(Long(u"VacuumIndex_720"), 3);
+    EXPECT_EQ(Long(u"RollTensionMode_720"), 2);
+    EXPECT_EQ(Long(u"PlatenGapMode_720"), 4);
+
+    // Reset To Defaults: list C position 3 at 720 dpi is record 29, thickness 3.
+    ASSERT_TRUE(Run({Click(kPaperConfig), Click(kResetDefaults), Ok(), Ok()}));
+    EXPECT_EQ(Long(u"FeedOffset_720"), 0);
+    EXPECT_EQ(Long(u"VacuumIndex_720"), 0);
+    EXPECT_EQ(Long(u"RollTensionMode_720"), 0);
+    EXPECT_EQ(Long(u"PlatenGapMode_720"), 0);
+    EXPECT_EQ(Long(u"PaperThick_720"), 3);
+
+    // Cancel keeps the values.
+    ASSERT_TRUE(Run({Click(kPaperConfig), Type(kThicknessEdit, u"9"), Cancel(), Ok()}));
+    EXPECT_EQ(Long(u"PaperThick_720"), 3);
+}
+
+TEST_F(CustomConfigure, ResetToDefaultsOfAPaperOutsideItsListResetsNothing)
+{
+    configure(kPalette360);
+    set_long(u"PaperKindMode_mk_color", 90);  // record 90 would lie past the table
+    set_long(u"PaperThick_360", 7);
+    ASSERT_TRUE(Run({Click(kPaperConfig), Click(kResetDefaults), Ok(), Ok()}));
+    EXPECT_EQ(Long(u"PaperThick_360"), 7);
+    EXPECT_EQ(Long(u"PaperKindMode_mk_color"), 90);
+}
+
+TEST_F(CustomConfigure, AllocationFailuresDuringOkAreReportedAndNothingLeaks)
+{
+    configure(kPalette360);
+    for (unsigned long n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        kvwin::headless_backend().clear();
+        const long before = KT_Host_Allocator::live_allocations();
+        bool fired = false;
+        const bool answer = Run({[&](HWND d) {
+            KT_Host_Allocator::fail_allocation(n);
+            Ok()(d);
+            fired = KT_Host_Allocator::pending_fault() == 0;
+            KT_Host_Allocator::fail_allocation(0);
+            // An OK that could not store everything leaves the dialog open: OK once more.
+            if (!kvwin::window_info(d)->ended) {
+                Ok()(d);
+            }
+        }});
+        EXPECT_TRUE(answer);  // the second OK stores what the first could not
+        EXPECT_EQ(KT_Host_Allocator::live_allocations(), before);
+        if (fired) {
+            // Either the first OK reported the failure, or the fault hit nothing OK needed.
+            for (const auto& box : Boxes()) {
+                EXPECT_NE(box.text.find(u"not enough memory"), std::u16string::npos);
+            }
+        }
+        EXPECT_EQ(Long(u"InkDensity_360"), 0);
+        if (!fired || n > 400) {
+            break;
+        }
+    }
+}
+
+TEST_F(CustomConfigure, AllocationFailureDuringImportIsReported)
+{
+    const fs::path file = folder_ / "in" / "zanto36X58X.px_";
+    fs::create_directory(folder_ / "in");
+    WriteFile(file, store_test::DefaultText());
+    for (unsigned long n = 1; n < 50; ++n) {
+        SCOPED_TRACE(n);
+        kvwin::headless_backend().clear();
+        bool fired = false;
+        ASSERT_FALSE(Run({[&](HWND d) {
+                              KT_Host_Allocator::fail_allocation(n);
+                              ImportFile(file)(d);
+                              fired = KT_Host_Allocator::pending_fault() == 0;
+                              KT_Host_Allocator::fail_allocation(0);
+                          },
+                          Cancel()}));
+        if (!fired) {
+            EXPECT_TRUE(Boxes().empty());
+            break;
+        }
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].text, u"There is not enough memory to import the selected file.");
+    }
+}
+
+namespace {
+
+int CountPixels(const kvwin::Image& image, std::uint32_t rgb)
+{
+    int count = 0;
+    for (std::uint32_t pixel : image.pixels) {
+        count += (pixel & 0xFFFFFF) == rgb ? 1 : 0;
+    }
+    return count;
+}
+
+std::uint32_t Rgb(COLORREF color)
+{
+    return (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
+}
+
+}  // namespace
+
+TEST_F(CustomConfigure, ScreenshotsShowSwatchesAndGreyedControls)
+{
+    set_bool(u"RASTER_ChangeColor", true);
+    set_bool(u"RASTER_ConvertColor1", true);
+    set_bool(u"RASTER_ConvertColor2", false);
+    set_long(u"RASTER_RGB_Compare1_IndexColor", 0x00FF00);  // Green
+    set_long(u"RASTER_RGB_Swap1_IndexColor", 0x545454);     // an index colour: "Other Colors"
+    std::optional<kvwin::Image> main_shot;
+    std::optional<kvwin::Image> paper_shot;
+    ASSERT_FALSE(Run({Look([&](HWND d) {
+                          main_shot = kvwin::render_window(d);
+                          kvwin::headless_backend().save_png(d, (folder_ / "custom_properties.png").string());
+                      }),
+                      Click(kPaperConfig),
+                      Look([&](HWND d) {
+                          paper_shot = kvwin::render_window(d);
+                          kvwin::headless_backend().save_png(d, (folder_ / "paper_config.png").string());
+                      }),
+                      Cancel(), Cancel()}));
+    ASSERT_TRUE(main_shot && paper_shot);
+    // Each closed list shows its entry's swatch: a square of the colour, framed in black.
+    EXPECT_GE(CountPixels(*main_shot, 0x00FF00), 16);
+    EXPECT_GE(CountPixels(*main_shot, 0x545454), 16);
+    // Row 2 is off: its lists draw their text in the grey of disabled text.
+    EXPECT_GT(CountPixels(*main_shot, Rgb(GetSysColor(COLOR_GRAYTEXT))), 0);
+    EXPECT_GT(paper_shot->width, 0);
+    EXPECT_TRUE(fs::exists(folder_ / "custom_properties.png"));
+}
