@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "custom/color_table.h"
 #include "definition_fixtures.h"
 #include "dialog_fixture.h"
 #include "kavel/object.h"
@@ -287,6 +288,37 @@ TEST_F(CustomConfigure, ColourRowsShowAndStoreTheirColours)
     // A change of the row that could not show its colour is stored.
     ASSERT_TRUE(Run({PickColor(kOriginal2, 1), Ok()}));
     EXPECT_EQ(Long(u"RASTER_RGB_Compare2_IndexColor"), 0x0000FF);
+}
+
+TEST_F(CustomConfigure, OtherColorsRunsThePickerFromColorDll)
+{
+    constexpr int kPickerSwatch = 1000;  // the picker's swatch n is control 1000 + n
+    struct Case {
+        const char* name;
+        std::vector<Step> picker;  // what the person does in the picker
+        LONG stored;
+    };
+    const LONG index100 = static_cast<LONG>(kIndexColorTable[100]);
+    const Case cases[] = {
+        {"a swatch chosen with OK", {Click(kPickerSwatch + 100), Ok()}, index100},
+        {"the picker cancelled", {Click(kPickerSwatch + 100), Cancel()}, 0x0000FF},
+        {"index 0 is no choice", {Click(kPickerSwatch), Ok()}, 0x0000FF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        set_bool(u"RASTER_ChangeColor", true);
+        set_bool(u"RASTER_ConvertColor1", true);
+        set_long(u"RASTER_RGB_Swap1_IndexColor", 0x0000FF);  // Red
+        std::vector<Step> steps = {PickColor(kConverted1, kOtherColorsPosition)};
+        steps.insert(steps.end(), c.picker.begin(), c.picker.end());
+        steps.push_back(Look([&](HWND d) {
+            EXPECT_EQ(Text(d, kConverted1), c.stored == 0x0000FF ? u"Red" : u"Other Colors");
+        }));
+        steps.push_back(Ok());
+        ASSERT_TRUE(Run(steps));
+        EXPECT_EQ(Long(u"RASTER_RGB_Swap1_IndexColor"), c.stored);
+    }
 }
 
 TEST_F(CustomConfigure, PaperAndCartridgeChangesKeepEachPapersValues)
