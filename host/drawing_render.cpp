@@ -250,13 +250,11 @@ private:
     static KT_Shared_Image* make_rgb32(const DrawingPicture& picture, const std::vector<std::int32_t>& columns,
                                        const std::vector<std::int32_t>& rows, bool keep_transparency)
     {
-        const auto width = static_cast<std::int32_t>(columns.size());
-        const auto height = static_cast<std::int32_t>(rows.size());
-        const std::size_t stride = columns.size() * 4;
-        std::vector<std::uint8_t> out(stride * rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const std::uint8_t* source = picture.rgba.data() + static_cast<std::size_t>(rows[i]) * picture.width * 4;
-            std::uint8_t* target = out.data() + i * stride;
+        // Written straight into the image's own rows: a photograph at device resolution is
+        // large, and a second copy of it would double the memory the plot needs.
+        const auto write_row = [&](std::int32_t i, std::uint8_t* target) {
+            const std::uint8_t* source =
+                picture.rgba.data() + static_cast<std::size_t>(rows[static_cast<std::size_t>(i)]) * picture.width * 4;
             for (std::size_t j = 0; j < columns.size(); ++j) {
                 const std::uint8_t* p = source + static_cast<std::size_t>(columns[j]) * 4;
                 std::uint8_t* q = target + j * 4;
@@ -271,8 +269,9 @@ private:
                 q[2] = over_white(p[0], p[3]);
                 q[3] = 255;
             }
-        }
-        return KT_Shared_Image::create_rgb32(width, height, out.data(), static_cast<std::int32_t>(stride));
+        };
+        return KT_Shared_Image::create_rgb32(static_cast<std::int32_t>(columns.size()),
+                                             static_cast<std::int32_t>(rows.size()), write_row);
     }
 
     static KT_Shared_Image* make_index8(const DrawingPicture& picture, const std::vector<std::int32_t>& columns,
