@@ -2,7 +2,10 @@
 // the pixels it keeps, one band out at a time.
 #include "kavel/shared_image.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -25,7 +28,28 @@ std::int64_t row_bytes(std::int32_t format, std::int32_t width) noexcept
     }
 }
 
+// Pixel memory, not cleared: every creator writes all of it. A large image (a photograph at
+// device resolution runs to hundreds of MB) is aligned to and advised for huge pages, so that
+// the kernel maps it with one fault per 2 MB rather than one per 4 KB page.
+constexpr std::size_t k_huge_page = std::size_t{2} << 20;
+
+std::uint8_t* allocate_pixels(std::size_t bytes) noexcept
+{
+    if (bytes < k_huge_page)
+        return static_cast<std::uint8_t*>(std::malloc(bytes));
+    const std::size_t rounded = (bytes + k_huge_page - 1) / k_huge_page * k_huge_page;
+    auto* pixels = static_cast<std::uint8_t*>(std::aligned_alloc(k_huge_page, rounded));
+    if (pixels)
+        madvise(pixels, rounded, MADV_HUGEPAGE); // a hint; refused is fine
+    return pixels;
+}
+
 } // namespace
+
+void KT_Shared_Image::Pixels_Free::operator()(std::uint8_t* pixels) const noexcept
+{
+    std::free(pixels);
+}
 
 // The source of a banded image made by make_banded().
 struct KT_Shared_Image::Band_Source {
@@ -232,7 +256,7 @@ KT_Shared_Image* KT_Shared_Image::create_filled(std::int32_t format, std::int32_
     auto* image = new KT_Shared_Image;
     if (!image)
         return nullptr;
-    image->m_pixels.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes * height)]);
+    image->m_pixels.reset(allocate_pixels(static_cast<std::size_t>(bytes * height)));
     if (!image->m_pixels) {
         delete image;
         return nullptr;

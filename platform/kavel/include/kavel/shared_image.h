@@ -113,7 +113,10 @@ private:
     std::int32_t m_width;
     std::int32_t m_height;
     std::int32_t m_stride;
-    std::unique_ptr<std::uint8_t[]> m_pixels; // height rows of m_stride bytes, or null
+    struct Pixels_Free {
+        void operator()(std::uint8_t* pixels) const noexcept;
+    };
+    std::unique_ptr<std::uint8_t, Pixels_Free> m_pixels; // height rows of m_stride bytes, or null
     std::vector<std::uint32_t> m_palette;
     KT_Bitonal_Format m_bitonal_format;
     ImageSourceRecord* m_source;
