@@ -1,5 +1,5 @@
-// Umbrella header of the MFC subset: Win32, strings, application object, module states and
-// framework message boxes.
+// Umbrella header of the MFC subset: Win32, strings, application object, module states,
+// framework message boxes, windows and dialogs, and the drawing objects.
 #pragma once
 
 #include <windows.h>
@@ -14,3 +14,4 @@
 #include "mfc/ctrl.h"
 #include "mfc/ddx.h"
 #include "mfc/filedialog.h"
+#include "mfc/gdiobj.h"

@@ -16,10 +16,7 @@
 #include "mfc/cstring.h"
 #include "mfc/module_state.h"
 
-// Text types as the framework's Unicode build names them.
-using TCHAR = WCHAR;
-using LPTSTR = LPWSTR;
-using LPCTSTR = LPCWSTR;
+// Literal text as the framework's Unicode build spells it.
 #ifndef _T
 #define _T(x) u##x
 #endif

@@ -32,9 +32,14 @@ using LPSTR = char*;
 using LPCSTR = const char*;
 using LPWSTR = WCHAR*;
 using LPCWSTR = const WCHAR*;
+// The generic text types of a Unicode build.
+using TCHAR = WCHAR;
+using LPTSTR = LPWSTR;
+using LPCTSTR = LPCWSTR;
 using LPVOID = void*;
 using LPCVOID = const void*;
 using LPDWORD = DWORD*;
+using LPINT = int*;
 using PVOID = void*;
 
 using WPARAM = UINT_PTR;

@@ -199,6 +199,7 @@ struct RECT {
   LONG bottom;
 };
 using LPRECT = RECT*;
+using LPCRECT = const RECT*;
 struct POINT {
   LONG x;
   LONG y;
