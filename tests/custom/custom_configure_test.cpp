@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <limits>
+#include <stdexcept>
+
 #include "custom/color_table.h"
 #include "definition_fixtures.h"
 #include "dialog_fixture.h"
@@ -85,6 +88,23 @@ TEST_F(CustomConfigure, TheHostsWindowStaysUsable)
     SetWindowTextW(host, u"still here");
     EXPECT_FALSE(Run({Cancel()}, host));
     EXPECT_TRUE(IsWindow(host));
+    DestroyWindow(host);
+}
+
+TEST_F(CustomConfigure, AnExceptionOutOfTheDialogUndoesEverything)
+{
+    HWND host = CreateWindowExW(0, u"Static", u"host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    const void* key = dynamic_cast<const void*>(definition_.get());
+    const int references = SPMP()->reference_count(key);
+    kvwin::headless_backend().push_input([](HWND) { throw std::runtime_error("out of the dialog"); });
+    EXPECT_THROW(definition_->CustomConfigure(host), std::runtime_error);
+    // The definition is alive and counted as before, the host's window is still there, and
+    // the next dialog runs as usual.
+    EXPECT_EQ(SPMP()->reference_count(key), references);
+    EXPECT_TRUE(IsWindow(host));
+    EXPECT_TRUE(Run({Ok()}, host));
+    EXPECT_EQ(SPMP()->reference_count(key), references);
     DestroyWindow(host);
 }
 
@@ -638,6 +658,161 @@ TEST_F(CustomConfigure, AllocationFailureDuringImportIsReported)
         }
         ASSERT_EQ(Boxes().size(), 1u);
         EXPECT_EQ(Boxes()[0].text, u"There is not enough memory to import the selected file.");
+    }
+}
+
+TEST_F(CustomConfigure, AWorkingFileThatCannotBeReplacedIsReportedAndChangesNothing)
+{
+    struct Case {
+        const char* name;
+        bool import;  // else OK
+        std::u16string message;
+    };
+    const Case cases[] = {
+        {"OK", false,
+         u"The advanced definitions could not be saved in the working file.\nThe settings have not been stored."},
+        {"Import", true, u"The selected file could not be imported."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        configure(kPalette360);
+        kvwin::headless_backend().clear();
+        const fs::path file = folder_ / "in" / "zanto36X58X.px_";
+        fs::create_directory(folder_ / "in");
+        WriteFile(file, store_test::CanonicalText([](int dpi, int paper) {
+                      store_test::Values v = DefaultsOf(dpi, paper);
+                      v[0] = 0;  // gamma "1.8" for every paper
+                      return store_test::ValueLine(v);
+                  }));
+        ASSERT_FALSE(Run({Click(kBidirectional),
+                          Look([&](HWND) {
+                              // A folder with content takes the working file's place: nothing can
+                              // be moved there.
+                              fs::remove(WorkingFile());
+                              fs::create_directories(WorkingFile() / "kept");
+                          }),
+                          c.import ? ImportFile(file) : Ok(),
+                          Look([&](HWND d) {
+                              EXPECT_FALSE(kvwin::window_info(d)->ended);
+                              EXPECT_EQ(Selection(d, kGammaList), 1);  // nothing was loaded
+                          }),
+                          Cancel()}));
+        const auto boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.message);
+        EXPECT_EQ(boxes[0].caption, u"Custom Properties Error");
+        EXPECT_EQ(boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(Long(u"BothSideProcess_360"), 1);
+        EXPECT_TRUE(fs::is_directory(WorkingFile() / "kept"));
+    }
+}
+
+TEST_F(CustomConfigure, WithoutAWorkingFileImportAndExportRefuse)
+{
+    const fs::path file = folder_ / "in" / "zanto36X58X.px_";
+    fs::create_directory(folder_ / "in");
+    WriteFile(file, store_test::DefaultText());
+    // A temporary folder whose path leaves no room for the file name: the store has no file.
+    fs::path deep = folder_;
+    while (deep.string().size() < kWorkingFilePathLength - 10) {
+        deep /= std::string(100, 'd');
+    }
+    fs::create_directories(deep);
+    setenv("TMPDIR", deep.c_str(), 1);
+    ASSERT_TRUE(Run({Ok()}));  // confirmed, so Export gets past its first check
+    kvwin::headless_backend().clear();
+    ASSERT_TRUE(Run({Click(kExport), ImportFile(file), Ok()}));
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.text, u"There is no working advanced definitions file (no usable temporary folder).");
+        EXPECT_EQ(box.caption, u"Custom Properties Error");
+    }
+    EXPECT_FALSE(fs::exists(deep / "zanto36X58X.px_"));
+}
+
+TEST_F(CustomConfigure, OkWithAPaperWithoutASlotLeavesTheOtherResolution)
+{
+    configure(kPalette360);
+    set_long(u"PaperKindMode_mk_color", 9);  // no paper 10 in list A
+    const store_test::Values other = {1, 0, -9, 9, 9, 3, 2, 9, 4, 2};
+    SetItems(kNames720, other);
+    const store_test::Values mine = {0, 1, 10, 20, -30, 2, 3, 7, 4, 1};
+    SetItems(kNames360, mine);
+    ASSERT_TRUE(Run({Ok()}));
+    EXPECT_EQ(Items(kNames720), other);
+    EXPECT_EQ(Items(kNames360), mine);
+    EXPECT_EQ(Long(u"PaperKindMode_mk_color"), 9);
+    EXPECT_EQ(ReadFile(WorkingFile()), store_test::DefaultText());
+}
+
+TEST_F(CustomConfigure, PaperConfigSliders)
+{
+    struct Case {
+        int slider;
+        int position;
+        int edit;  // 0: the slider has no edit field
+        const WCHAR* item;
+    };
+    const Case cases[] = {
+        {kDensitySlider, -25, kDensityEdit, u"InkDensity_360"},
+        {kDensitySlider, 50, kDensityEdit, u"InkDensity_360"},
+        {kDryingSlider, 33, kDryingEdit, u"PathDelayTime_360"},
+        {kFeedSlider, -70, kFeedEdit, u"FeedOffset_360"},
+        {kSuctionSlider, 4, 0, u"VacuumIndex_360"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slider);
+        SCOPED_TRACE(c.position);
+        reset();
+        configure(kPalette360);
+        ASSERT_TRUE(Run({Click(kPaperConfig), Slide(c.slider, c.position), Look([&](HWND d) {
+                             EXPECT_EQ(SliderPosition(d, c.slider), c.position);
+                             if (c.edit) {
+                                 const std::string shown = std::to_string(c.position);
+                                 EXPECT_EQ(Text(d, c.edit), std::u16string(shown.begin(), shown.end()));
+                             }
+                         }),
+                         Ok(), Ok()}));
+        EXPECT_EQ(Long(c.item), c.position);
+    }
+}
+
+TEST_F(CustomConfigure, PaperConfigClampsHandOverValuesOutsideTheirRanges)
+{
+    struct Case {
+        const char* name;
+        const WCHAR* item;
+        LONG stored;
+        int edit;
+        std::u16string shown;
+        int slider;  // 0: the field has no slider
+        LONG written;
+    };
+    constexpr LONG kLowest = std::numeric_limits<LONG>::min();
+    constexpr LONG kHighest = std::numeric_limits<LONG>::max();
+    const Case cases[] = {
+        {"density -100", u"InkDensity_360", -100, kDensityEdit, u"-50", kDensitySlider, -50},
+        {"density at the lowest long", u"InkDensity_360", kLowest, kDensityEdit, u"-50", kDensitySlider, -50},
+        {"feed at the highest long", u"FeedOffset_360", kHighest, kFeedEdit, u"70", kFeedSlider, 70},
+        {"feed at the lowest long", u"FeedOffset_360", kLowest, kFeedEdit, u"-70", kFeedSlider, -70},
+        {"drying time 99", u"PathDelayTime_360", 99, kDryingEdit, u"50", kDryingSlider, 50},
+        {"thickness at the highest long", u"PaperThick_360", kHighest, kThicknessEdit, u"15", 0, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        configure(kPalette360);
+        set_long(c.item, c.stored);
+        ASSERT_TRUE(Run({Click(kPaperConfig), Look([&](HWND d) {
+                             EXPECT_EQ(Text(d, c.edit), c.shown);
+                             if (c.slider) {
+                                 EXPECT_EQ(SliderPosition(d, c.slider), c.written);
+                             }
+                         }),
+                         Ok(), Ok()}));
+        EXPECT_EQ(Long(c.item), c.written);
     }
 }
 
