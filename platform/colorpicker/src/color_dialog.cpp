@@ -20,7 +20,7 @@ BEGIN_MESSAGE_MAP(CColorPickerDialog, CDialog)
   ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
 
-CColorPickerDialog::CColorPickerDialog(int current, int count, CPalette* palette)
+CColorPickerDialog::CColorPickerDialog(int current, int count, HPALETTE palette)
     : CDialog(kDialogTemplate), m_current(current), m_count(std::clamp(count, 1, kIndexColorCount)),
       m_chosen(current), m_palette(palette) {}
 
@@ -70,7 +70,49 @@ void CColorPickerDialog::Choose(int number) {
 }
 
 void CColorPickerDialog::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct) {
-  CDialog::OnDrawItem(nIDCtl, lpDrawItemStruct);
+  if (lpDrawItemStruct == nullptr || lpDrawItemStruct->hDC == nullptr) {
+    return;
+  }
+  if (nIDCtl >= kFirstSwatch && nIDCtl < kFirstSwatch + m_count) {
+    DrawSwatch(*lpDrawItemStruct, nIDCtl - kFirstSwatch);
+  } else if (nIDCtl == kSample) {
+    DrawSwatch(*lpDrawItemStruct, m_chosen);
+  } else {
+    CDialog::OnDrawItem(nIDCtl, lpDrawItemStruct);
+  }
+}
+
+// A swatch: the colour framed in grey; the chosen one framed black and white, the focused one
+// with a focus rectangle inside. A number outside the offered colours leaves the face colour.
+void CColorPickerDialog::DrawSwatch(const DRAWITEMSTRUCT& item, int number) const {
+  const HDC dc = item.hDC;
+  const RECT& r = item.rcItem;
+  const HPALETTE previous = m_palette != nullptr ? ::SelectPalette(dc, m_palette, FALSE) : nullptr;
+  if (m_palette != nullptr) {
+    ::RealizePalette(dc);
+  }
+  const bool offered = number >= 0 && number < m_count;
+  const bool chosen = offered && number == m_chosen && item.CtlType == ODT_BUTTON;
+  ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_BTNFACE));
+  if (offered) {
+    const COLORREF c = index_colors()[static_cast<std::size_t>(number)];
+    const HBRUSH brush = ::CreateSolidBrush(PALETTERGB(GetRValue(c), GetGValue(c), GetBValue(c)));
+    const RECT inside{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    ::FillRect(dc, &inside, brush);
+    ::DeleteObject(brush);
+  }
+  ::FrameRect(dc, &r, ::GetSysColorBrush(chosen ? COLOR_WINDOWTEXT : COLOR_BTNSHADOW));
+  if (chosen) {
+    const RECT inner{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    ::FrameRect(dc, &inner, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  }
+  if ((item.itemState & ODS_FOCUS) != 0) {
+    const RECT focus{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+    ::DrawFocusRect(dc, &focus);
+  }
+  if (previous != nullptr) {
+    ::SelectPalette(dc, previous, FALSE);
+  }
 }
 
 }  // namespace colorpicker

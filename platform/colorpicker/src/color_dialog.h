@@ -1,5 +1,6 @@
 // The colour picker's dialog: the index colours as a grid of swatches (owner-drawn buttons
-// made at the dialog's start), the chosen colour's number and a sample of it. A click on a
+// made at the dialog's start, each filled with its colour), the chosen colour's number and a
+// sample of it (an owner-drawn static). A click on a
 // swatch chooses it; OK answers the chosen number, Cancel the number it started with.
 #pragma once
 
@@ -15,8 +16,9 @@ constexpr int kSample = 1302;
 
 class CColorPickerDialog : public CDialog {
 public:
-  // count: how many index colours are offered (1..256, from colour 0).
-  CColorPickerDialog(int current, int count, CPalette* palette);
+  // count: how many index colours are offered (1..256, from colour 0); palette: the one the
+  // swatches are drawn with on a palette screen (null: none).
+  CColorPickerDialog(int current, int count, HPALETTE palette);
 
   int chosen() const { return m_chosen; }
 
@@ -26,11 +28,12 @@ public:
 
 private:
   void Choose(int number);
+  void DrawSwatch(const DRAWITEMSTRUCT& item, int number) const;
 
   int m_current;
   int m_count;
   int m_chosen;
-  CPalette* m_palette;
+  HPALETTE m_palette;
 
   DECLARE_MESSAGE_MAP()
 };

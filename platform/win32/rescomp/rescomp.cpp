@@ -353,8 +353,11 @@ void add_dialogs(const json& dialogs, std::uint16_t language, std::vector<Resour
       const std::string cw = where + ".controls[" + std::to_string(index++) + "]";
       w.align4();
       only_extended(c, "help_id", cw);
-      // As the resource script's CONTROL statement: children are visible unless "NOT WS_VISIBLE".
-      const std::uint32_t control_style = number(c.value("style", json(0)), cw + ".style", kChildVisible);
+      // As a dialog template's control: a style text starts from WS_CHILD | WS_VISIBLE
+      // ("NOT WS_VISIBLE" takes it away), no style at all is just that, and a plain number is
+      // taken as it is.
+      const std::uint32_t control_style =
+          c.contains("style") ? number(c.at("style"), cw + ".style", kChildVisible) : kChildVisible;
       const std::uint32_t control_ex_style =
           c.contains("exstyle") ? number(c.at("exstyle"), cw + ".exstyle") : 0;
       if (extended) {

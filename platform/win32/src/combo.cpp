@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "paint_internal.h"
 #include "window_internal.h"
 #include "win32/text.h"
 
@@ -226,32 +227,66 @@ LRESULT char_typed(HWND window, const Window& w, ComboState& s, WPARAM ch) {
   return 0;
 }
 
-// Owner-drawn: WM_DRAWITEM for the selection field and, while the list is open, for each
-// entry. Only the paint step calls this.
-void paint(HWND window, const Window& w, const ComboState& s, HDC dc) {
-  if (!owner_drawn(w) || w.parent == nullptr) {
+// The closed box: a sunken field with the selected entry and the drop-down button. Owner-drawn
+// lists draw the field and, while the list is open, each entry through WM_DRAWITEM; a list
+// with strings whose owner does not draw shows the text. Only the paint step calls this.
+constexpr int kButtonWidth = 17;
+
+void paint_field_text(HDC dc, const ComboState& s, const RECT& field, bool highlight, bool enabled) {
+  if (highlight) {
+    paint::fill(dc, field, COLOR_HIGHLIGHT);
+  }
+  if (s.selection >= 0) {
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(!enabled ? COLOR_GRAYTEXT : highlight ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    const std::u16string& text = s.entries[static_cast<std::size_t>(s.selection)].text;
+    RECT r{field.left + 2, field.top, field.right - 1, field.bottom};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
+  if (highlight) {
+    DrawFocusRect(dc, &field);
+  }
+}
+
+void paint_combo(HWND window, const Window& w, const ComboState& s, HDC dc) {
+  const bool focused = GetFocus() == window;
+  const bool enabled = (w.style & WS_DISABLED) == 0;
+  const int width = w.rect.right - w.rect.left;
+  const RECT all{0, 0, width, w.rect.bottom - w.rect.top};
+  paint::fill(dc, all, enabled ? COLOR_WINDOW : COLOR_BTNFACE);
+  paint::sunken(dc, all);
+  const RECT button{width - 2 - kButtonWidth, 2, width - 2, all.bottom - 2};
+  paint::fill(dc, button, COLOR_BTNFACE);
+  paint::raised(dc, button);
+  paint::down_arrow(dc, button, enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+  const RECT field{3, 3, width - 3 - kButtonWidth, 3 + s.field_height};
+  const bool highlight = focused && !s.dropped;
+  if (!owner_drawn(w)) {
+    paint_field_text(dc, s, field, highlight, enabled);
     return;
   }
-  const bool focused = GetFocus() == window;
-  const bool disabled = (w.style & WS_DISABLED) != 0;
-  const int width = w.rect.right - w.rect.left;
-  constexpr int kButtonWidth = 17;
   const auto draw = [&](int item, UINT state, RECT rect) {
     DRAWITEMSTRUCT d{};
     d.CtlType = ODT_COMBOBOX;
     d.CtlID = static_cast<UINT>(w.id);
     d.itemID = static_cast<UINT>(item);
     d.itemAction = ODA_DRAWENTIRE;
-    d.itemState = state | (disabled ? ODS_DISABLED : 0u);
+    d.itemState = state | (enabled ? 0u : ODS_DISABLED);
     d.hwndItem = window;
     d.hDC = dc;
     d.rcItem = rect;
     d.itemData = item >= 0 ? s.entries[static_cast<std::size_t>(item)].data : 0;
-    SendMessageW(w.parent, WM_DRAWITEM, w.id, reinterpret_cast<LPARAM>(&d));
+    // Whether the owner drew: a dialog procedure's answer does not tell (DefDlgProcW answers
+    // DWLP_MSGRESULT), what reached the DC does.
+    const std::size_t before = kvwin::dc_records(dc).size();
+    owner_draw(window, d);
+    return kvwin::dc_records(dc).size() != before;
   };
-  const UINT field_state =
-      ODS_COMBOBOXEDIT | (focused && !s.dropped ? (ODS_SELECTED | ODS_FOCUS) : 0u);
-  draw(s.selection, field_state, RECT{3, 3, width - 3 - kButtonWidth, 3 + s.field_height});
+  const UINT field_state = ODS_COMBOBOXEDIT | (highlight ? (ODS_SELECTED | ODS_FOCUS) : 0u);
+  if (!draw(s.selection, field_state, field) && keeps_strings(w)) {
+    paint_field_text(dc, s, field, highlight, enabled);
+  }
   if (!s.dropped) {
     return;
   }
@@ -497,7 +532,7 @@ LRESULT combo_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       notify_command(window, CBN_KILLFOCUS);
       return 0;
     case WM_PAINT:
-      paint(window, *w, s, reinterpret_cast<HDC>(wparam));
+      paint_combo(window, *w, s, reinterpret_cast<HDC>(wparam));
       return 0;
     default:
       return DefWindowProcW(window, message, wparam, lparam);

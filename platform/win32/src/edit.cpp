@@ -3,6 +3,7 @@
 // text, typed or set by the program.
 #include <algorithm>
 
+#include "paint_internal.h"
 #include "window_internal.h"
 
 namespace kvwin::detail {
@@ -132,6 +133,54 @@ LRESULT set_selection(HWND window, const Window& w, EditState& s, WPARAM wparam,
   return 0;
 }
 
+// The field: the text from its left margin, the selection highlighted and the caret while
+// the edit has the focus, grey text on the face colour when disabled. Only the paint step
+// calls this.
+void paint_edit(HWND window, const Window& w, const EditState& s, HDC dc) {
+  RECT all{};
+  GetClientRect(window, &all);
+  const bool enabled = (w.style & WS_DISABLED) == 0;
+  const bool focused = GetFocus() == window;
+  paint::fill(dc, all, enabled && (w.style & ES_READONLY) == 0 ? COLOR_WINDOW : COLOR_BTNFACE);
+  if ((w.style & WS_BORDER) != 0) {
+    paint::border(dc, all, COLOR_3DDKSHADOW, COLOR_3DLIGHT);  // inside the sunken border
+  }
+  const std::u16string shown = (w.style & ES_PASSWORD) != 0 ? std::u16string(w.text.size(), u'*') : w.text;
+  const int height = paint::text_height(dc);
+  const int y = (all.top + all.bottom - height) / 2;
+  int x = all.left + 3;
+  const int width = paint::text_width(dc, shown);
+  if ((w.style & ES_CENTER) != 0) {
+    x = (all.left + all.right - width) / 2;
+  } else if ((w.style & ES_RIGHT) != 0) {
+    x = all.right - 3 - width;
+  }
+  const RECT inside = paint::inset(all, 1);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+  ExtTextOutW(dc, x, y, ETO_CLIPPED, &inside, shown.c_str(), static_cast<UINT>(shown.size()), nullptr);
+  if (!focused) {
+    return;
+  }
+  const int low = std::clamp(std::min(s.start, s.end), 0, length(w));
+  const int high = std::clamp(std::max(s.start, s.end), 0, length(w));
+  const auto left_of = [&](int at) {
+    return x + paint::text_width(dc, shown.substr(0, static_cast<std::size_t>(at)));
+  };
+  if (low < high) {
+    const std::u16string part = shown.substr(static_cast<std::size_t>(low), static_cast<std::size_t>(high - low));
+    const int from = left_of(low);
+    RECT band{std::max<LONG>(from, inside.left), y, std::min<LONG>(left_of(high), inside.right), y + height};
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+    SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    ExtTextOutW(dc, from, y, ETO_CLIPPED | ETO_OPAQUE, &band, part.c_str(), static_cast<UINT>(part.size()), nullptr);
+    return;
+  }
+  const int caret = std::min<int>(left_of(s.end), inside.right - 1);
+  paint::fill(dc, RECT{caret, y, caret + 1, y + height}, COLOR_WINDOWTEXT);
+}
+
 }  // namespace
 
 void describe_edit(Window& w, kvwin::WindowInfo& info) {
@@ -229,6 +278,7 @@ LRESULT edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       notify_command(window, EN_KILLFOCUS);
       return 0;
     case WM_PAINT:
+      paint_edit(window, *w, s, reinterpret_cast<HDC>(wparam));
       return 0;
     default:
       return DefWindowProcW(window, message, wparam, lparam);

@@ -9,84 +9,85 @@
 #include <string>
 
 #include "gdi_internal.h"
+#include "paint_internal.h"
 #include "window_internal.h"
 #include "win32/text.h"
 
+namespace kvwin::detail {
+
+namespace paint {
+
+RECT inset(const RECT& r, int d) { return RECT{r.left + d, r.top + d, r.right - d, r.bottom - d}; }
+
+void fill(HDC dc, const RECT& r, int sys_color) { FillRect(dc, &r, GetSysColorBrush(sys_color)); }
+
+void border(HDC dc, const RECT& r, int top_left, int bottom_right) {
+  fill(dc, RECT{r.left, r.top, r.right - 1, r.top + 1}, top_left);
+  fill(dc, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, top_left);
+  fill(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
+  fill(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, bottom_right);
+}
+
+void raised(HDC dc, const RECT& r) {
+  border(dc, r, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
+  border(dc, inset(r, 1), COLOR_3DLIGHT, COLOR_BTNSHADOW);
+}
+
+void sunken(HDC dc, const RECT& r) {
+  border(dc, r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+  border(dc, inset(r, 1), COLOR_3DDKSHADOW, COLOR_3DLIGHT);
+}
+
+void text(HDC dc, const std::u16string& s, RECT r, UINT format, bool enabled, int sys_color) {
+  SetBkMode(dc, TRANSPARENT);
+  if (!enabled) {
+    RECT light{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
+    SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+    DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &light, format);
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  } else {
+    SetTextColor(dc, GetSysColor(sys_color));
+  }
+  DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &r, format);
+}
+
+void down_arrow(HDC dc, const RECT& box, int sys_color) {
+  constexpr int kRows = 4;
+  const int cx = (box.left + box.right) / 2;
+  const int top = (box.top + box.bottom - kRows) / 2;
+  for (int row = 0; row < kRows; ++row) {
+    const int half = kRows - 1 - row;
+    fill(dc, RECT{cx - half - 1, top + row, cx + half, top + row + 1}, sys_color);
+  }
+}
+
+int text_height(HDC dc) {
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  return tm.tmHeight;
+}
+
+int text_width(HDC dc, const std::u16string& s) {
+  SIZE size{};
+  GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &size);
+  return size.cx;
+}
+
+}  // namespace paint
+
+}  // namespace kvwin::detail
+
 namespace {
 
-bool is_class(const kvwin::WindowInfo& info, const char16_t* name) {
+namespace paint = kvwin::detail::paint;
+
+bool has_class(const kvwin::WindowInfo& info, const char16_t* name) {
   return _wcsicmp(info.class_name.c_str(), name) == 0;
 }
 
-// Drawing on one window's DC, with the system colours by name.
-class Painter {
- public:
-  Painter(HWND window, bool whole) : window_(window), dc_(whole ? GetWindowDC(window) : GetDC(window)) {}
-  ~Painter() { ReleaseDC(window_, dc_); }
-  Painter(const Painter&) = delete;
-  Painter& operator=(const Painter&) = delete;
-
-  HDC dc() const { return dc_; }
-
-  void fill(const RECT& r, int sys_color) { FillRect(dc_, &r, GetSysColorBrush(sys_color)); }
-  void fill_color(const RECT& r, COLORREF color) {
-    HBRUSH brush = CreateSolidBrush(color);
-    FillRect(dc_, &r, brush);
-    DeleteObject(brush);
-  }
-  // Two colours of a one-pixel border: top and left, bottom and right.
-  void border(const RECT& r, int top_left, int bottom_right) {
-    fill(RECT{r.left, r.top, r.right - 1, r.top + 1}, top_left);
-    fill(RECT{r.left, r.top, r.left + 1, r.bottom - 1}, top_left);
-    fill(RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
-    fill(RECT{r.right - 1, r.top, r.right, r.bottom}, bottom_right);
-  }
-  // A raised edge (buttons, the window frame) and a sunken one (fields, boxes).
-  void raised(const RECT& r) {
-    border(r, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
-    border(inset(r, 1), COLOR_3DLIGHT, COLOR_BTNSHADOW);
-  }
-  void sunken(const RECT& r) {
-    border(r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
-    border(inset(r, 1), COLOR_3DDKSHADOW, COLOR_3DLIGHT);
-  }
-  void etched(const RECT& r) {
-    FrameRect(dc_, &r, GetSysColorBrush(COLOR_BTNSHADOW));
-    const RECT light{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
-    FrameRect(dc_, &light, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
-    const RECT shadow{r.left, r.top, r.right, r.bottom};
-    FrameRect(dc_, &shadow, GetSysColorBrush(COLOR_BTNSHADOW));
-  }
-  // Text in a rectangle; a disabled control's text is greyed (etched, as Windows draws it).
-  void text(const std::u16string& s, RECT r, UINT format, bool enabled, int sys_color = COLOR_BTNTEXT) {
-    SetBkMode(dc_, TRANSPARENT);
-    if (!enabled) {
-      RECT light{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
-      SetTextColor(dc_, GetSysColor(COLOR_BTNHIGHLIGHT));
-      DrawTextW(dc_, s.c_str(), static_cast<int>(s.size()), &light, format);
-      SetTextColor(dc_, GetSysColor(COLOR_GRAYTEXT));
-    } else {
-      SetTextColor(dc_, GetSysColor(sys_color));
-    }
-    DrawTextW(dc_, s.c_str(), static_cast<int>(s.size()), &r, format);
-  }
-  int text_height() {
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc_, &tm);
-    return tm.tmHeight;
-  }
-  SIZE extent(const std::u16string& s) {
-    SIZE size{};
-    GetTextExtentPoint32W(dc_, s.c_str(), static_cast<int>(s.size()), &size);
-    return size;
-  }
-
-  static RECT inset(const RECT& r, int d) { return RECT{r.left + d, r.top + d, r.right - d, r.bottom - d}; }
-
- private:
-  HWND window_;
-  HDC dc_;
-};
+RECT whole(const kvwin::WindowInfo& info) {
+  return RECT{0, 0, info.rect.right - info.rect.left, info.rect.bottom - info.rect.top};
+}
 
 // The text of a control without its mnemonic marks, as its extent is measured.
 std::u16string without_marks(const std::u16string& s) {
@@ -102,78 +103,99 @@ std::u16string without_marks(const std::u16string& s) {
 
 HFONT font_of(HWND window) {
   for (HWND w = window; w != nullptr; w = GetParent(w)) {
-    if (auto found = kvwin::detail::find_window(w); found && found->font != nullptr) {
+    auto found = kvwin::detail::find_window(w);
+    if (!found) {
+      break;
+    }
+    if (found->font != nullptr) {
       return found->font;
     }
-    if (auto found = kvwin::detail::find_window(w); !found || (found->style & WS_CHILD) == 0) {
+    if ((found->style & WS_CHILD) == 0) {
       break;
     }
   }
   return nullptr;
 }
 
-void paint_frame(Painter& p, const kvwin::WindowInfo& info, const RECT& insets) {
-  const RECT all{0, 0, info.rect.right - info.rect.left, info.rect.bottom - info.rect.top};
-  p.fill(all, COLOR_BTNFACE);
-  p.border(all, COLOR_3DLIGHT, COLOR_3DDKSHADOW);
-  p.border(Painter::inset(all, 1), COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+void paint_frame(HDC dc, const kvwin::WindowInfo& info, const RECT& insets) {
+  const RECT all = whole(info);
+  paint::fill(dc, all, COLOR_BTNFACE);
+  paint::border(dc, all, COLOR_3DLIGHT, COLOR_3DDKSHADOW);
+  paint::border(dc, paint::inset(all, 1), COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
   if ((info.style & WS_CAPTION) != WS_CAPTION) {
     return;
   }
   const int side = insets.left;
   const RECT bar{side, side, all.right - side, side + 18};
-  p.fill(bar, GetActiveWindow() == info.handle || info.owner == nullptr ? COLOR_ACTIVECAPTION
-                                                                         : COLOR_INACTIVECAPTION);
-  kvwin::gdi::set_bold(p.dc(), true);
-  p.text(info.text, RECT{bar.left + 4, bar.top, bar.right - 22, bar.bottom},
-         DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, true, COLOR_CAPTIONTEXT);
-  kvwin::gdi::set_bold(p.dc(), false);
+  paint::fill(dc, bar, GetActiveWindow() == info.handle || info.owner == nullptr ? COLOR_ACTIVECAPTION
+                                                                                 : COLOR_INACTIVECAPTION);
+  kvwin::gdi::set_bold(dc, true);
+  paint::text(dc, info.text, RECT{bar.left + 4, bar.top, bar.right - 22, bar.bottom},
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, true, COLOR_CAPTIONTEXT);
+  kvwin::gdi::set_bold(dc, false);
   if ((info.style & WS_SYSMENU) != 0) {
     // The close box: a small raised button with a cross.
     const RECT box{bar.right - 18, bar.top + 2, bar.right - 2, bar.bottom - 2};
-    p.fill(box, COLOR_BTNFACE);
-    p.raised(box);
-    SelectObject(p.dc(), GetStockObject(BLACK_PEN));
+    paint::fill(dc, box, COLOR_BTNFACE);
+    paint::raised(dc, box);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
     for (int d = 0; d < 2; ++d) {
-      MoveToEx(p.dc(), box.left + 4 + d, box.top + 3, nullptr);
-      LineTo(p.dc(), box.right - 5 + d, box.bottom - 4);
-      MoveToEx(p.dc(), box.right - 6 + d, box.top + 3, nullptr);
-      LineTo(p.dc(), box.left + 3 + d, box.bottom - 4);
+      MoveToEx(dc, box.left + 4 + d, box.top + 3, nullptr);
+      LineTo(dc, box.right - 5 + d, box.bottom - 4);
+      MoveToEx(dc, box.right - 6 + d, box.top + 3, nullptr);
+      LineTo(dc, box.left + 3 + d, box.bottom - 4);
     }
   }
 }
 
-void paint_bitmap(Painter& p, HBITMAP bitmap, const RECT& r, bool center) {
+void paint_bitmap(HDC dc, HBITMAP bitmap, const RECT& r, bool center) {
   int bw = 0, bh = 0;
   const std::uint32_t* pixels = nullptr;
   if (!kvwin::bitmap_pixels(bitmap, bw, bh, pixels)) {
     return;
   }
-  HDC memory = CreateCompatibleDC(p.dc());
+  HDC memory = CreateCompatibleDC(dc);
   HGDIOBJ previous = SelectObject(memory, bitmap);
   const int x = center ? r.left + (r.right - r.left - bw) / 2 : r.left;
   const int y = center ? r.top + (r.bottom - r.top - bh) / 2 : r.top;
   if (previous != nullptr) {
-    BitBlt(p.dc(), x, y, bw, bh, memory, 0, 0, SRCCOPY);
+    BitBlt(dc, x, y, bw, bh, memory, 0, 0, SRCCOPY);
     SelectObject(memory, previous);
   }
   DeleteDC(memory);
 }
 
-void paint_static(Painter& p, const kvwin::WindowInfo& info, const RECT& r) {
+// The state bits an owner-drawn control is drawn with.
+UINT owner_state(const kvwin::WindowInfo& info) {
+  return (info.enabled ? 0u : ODS_DISABLED) | (info.focused ? ODS_FOCUS : 0u);
+}
+
+void draw_by_owner(HDC dc, const kvwin::WindowInfo& info, UINT type, UINT state) {
+  DRAWITEMSTRUCT d{};
+  d.CtlType = type;
+  d.CtlID = static_cast<UINT>(info.id);
+  d.itemAction = ODA_DRAWENTIRE;
+  d.itemState = state;
+  d.hwndItem = info.handle;
+  d.hDC = dc;
+  d.rcItem = info.client;
+  kvwin::detail::owner_draw(info.handle, d);
+}
+
+void paint_static(HDC dc, const kvwin::WindowInfo& info, const RECT& r) {
   const DWORD type = info.style & SS_TYPEMASK;
   switch (type) {
     case SS_BITMAP:
       if (info.image != nullptr) {
-        paint_bitmap(p, info.image, r, (info.style & SS_CENTERIMAGE) != 0);
+        paint_bitmap(dc, info.image, r, (info.style & SS_CENTERIMAGE) != 0);
       }
       return;
-    case SS_BLACKRECT: p.fill(r, COLOR_WINDOWFRAME); return;
-    case SS_GRAYRECT: p.fill(r, COLOR_BTNSHADOW); return;
-    case SS_WHITERECT: p.fill(r, COLOR_WINDOW); return;
-    case SS_BLACKFRAME: FrameRect(p.dc(), &r, GetSysColorBrush(COLOR_WINDOWFRAME)); return;
-    case SS_ICON:
-    case SS_OWNERDRAW: return;
+    case SS_BLACKRECT: paint::fill(dc, r, COLOR_WINDOWFRAME); return;
+    case SS_GRAYRECT: paint::fill(dc, r, COLOR_BTNSHADOW); return;
+    case SS_WHITERECT: paint::fill(dc, r, COLOR_WINDOW); return;
+    case SS_BLACKFRAME: FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME)); return;
+    case SS_OWNERDRAW: draw_by_owner(dc, info, ODT_STATIC, info.enabled ? 0u : ODS_DISABLED); return;
+    case SS_ICON: return;
     default: break;
   }
   UINT format = DT_LEFT | DT_WORDBREAK;
@@ -182,35 +204,42 @@ void paint_static(Painter& p, const kvwin::WindowInfo& info, const RECT& r) {
   if (type == SS_LEFTNOWORDWRAP || type == SS_SIMPLE) format = DT_LEFT | DT_SINGLELINE;
   if ((info.style & SS_CENTERIMAGE) != 0) format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
   if ((info.style & SS_NOPREFIX) != 0) format |= DT_NOPREFIX;
+  // A changed text is drawn over what the old one left.
+  paint::fill(dc, r, COLOR_BTNFACE);
   if ((info.style & SS_SUNKEN) != 0) {
-    p.border(r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+    paint::border(dc, r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
   }
-  p.text(info.text, r, format, info.enabled);
+  paint::text(dc, info.text, r, format, info.enabled);
 }
 
-void paint_push_button(Painter& p, const kvwin::WindowInfo& info, RECT r, bool focused) {
-  p.fill(r, COLOR_BTNFACE);
+void paint_push_button(HDC dc, const kvwin::WindowInfo& info, RECT r) {
+  paint::fill(dc, r, COLOR_BTNFACE);
   const bool pushed = (SendMessageW(info.handle, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
   if ((info.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
-    FrameRect(p.dc(), &r, GetSysColorBrush(COLOR_WINDOWFRAME));
-    r = Painter::inset(r, 1);
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+    r = paint::inset(r, 1);
   }
   if (pushed) {
-    FrameRect(p.dc(), &r, GetSysColorBrush(COLOR_BTNSHADOW));
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
   } else {
-    p.raised(r);
+    paint::raised(dc, r);
   }
   const int shift = pushed ? 1 : 0;
   const RECT label{r.left + shift, r.top + shift, r.right + shift, r.bottom + shift};
-  p.text(info.text, label, DT_CENTER | DT_VCENTER | DT_SINGLELINE, info.enabled);
-  if (focused) {
-    const RECT focus = Painter::inset(r, 3);
-    DrawFocusRect(p.dc(), &focus);
+  paint::text(dc, info.text, label, DT_CENTER | DT_VCENTER | DT_SINGLELINE, info.enabled);
+  if (info.focused) {
+    const RECT focus = paint::inset(r, 3);
+    DrawFocusRect(dc, &focus);
   }
 }
 
+void paint_owner_button(HDC dc, const kvwin::WindowInfo& info) {
+  const bool pushed = (SendMessageW(info.handle, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+  draw_by_owner(dc, info, ODT_BUTTON, owner_state(info) | (pushed ? ODS_SELECTED : 0u));
+}
+
 // A filled disc by rows, centred in a square of the given side.
-void disc(Painter& p, int left, int top, int side, int sys_color) {
+void disc(HDC dc, int left, int top, int side, int sys_color) {
   const double radius = side / 2.0;
   for (int row = 0; row < side; ++row) {
     const double dy = row + 0.5 - radius;
@@ -218,66 +247,72 @@ void disc(Painter& p, int left, int top, int side, int sys_color) {
     const int from = static_cast<int>(std::lround(radius - half));
     const int to = static_cast<int>(std::lround(radius + half));
     if (to > from) {
-      p.fill(RECT{left + from, top + row, left + to, top + row + 1}, sys_color);
+      paint::fill(dc, RECT{left + from, top + row, left + to, top + row + 1}, sys_color);
     }
   }
 }
 
-void paint_check(Painter& p, const kvwin::WindowInfo& info, const RECT& r, bool radio, bool focused) {
+void paint_check(HDC dc, const kvwin::WindowInfo& info, const RECT& r, bool radio) {
   constexpr int box = 13;
+  paint::fill(dc, r, COLOR_BTNFACE);
   const int top = r.top + (r.bottom - r.top - box) / 2;
   const int field = info.enabled ? COLOR_WINDOW : COLOR_BTNFACE;
   const int ink = info.enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT;
   if (radio) {
-    disc(p, r.left, top, box - 1, COLOR_BTNSHADOW);
-    disc(p, r.left + 1, top + 1, box - 1, COLOR_BTNHIGHLIGHT);
-    disc(p, r.left + 1, top + 1, box - 3, field);
+    disc(dc, r.left, top, box - 1, COLOR_BTNSHADOW);
+    disc(dc, r.left + 1, top + 1, box - 1, COLOR_BTNHIGHLIGHT);
+    disc(dc, r.left + 1, top + 1, box - 3, field);
     if (info.check == BST_CHECKED) {
-      disc(p, r.left + 4, top + 4, 4, ink);
+      disc(dc, r.left + 4, top + 4, 4, ink);
     }
   } else {
     const RECT square{r.left, top, r.left + box, top + box};
-    p.fill(square, field);
-    p.sunken(square);
+    paint::fill(dc, square, field);
+    paint::sunken(dc, square);
     if (info.check != BST_UNCHECKED) {
       // The tick: three pixels thick, down to the right then up.
       HPEN pen = CreatePen(PS_SOLID, 1,
                            GetSysColor(info.check == BST_INDETERMINATE ? COLOR_GRAYTEXT : ink));
-      HGDIOBJ previous = SelectObject(p.dc(), pen);
+      HGDIOBJ previous = SelectObject(dc, pen);
       for (int d = 0; d < 3; ++d) {
-        MoveToEx(p.dc(), square.left + 3, square.top + 5 + d, nullptr);
-        LineTo(p.dc(), square.left + 5, square.top + 7 + d);
-        LineTo(p.dc(), square.left + 10, square.top + 2 + d);
+        MoveToEx(dc, square.left + 3, square.top + 5 + d, nullptr);
+        LineTo(dc, square.left + 5, square.top + 7 + d);
+        LineTo(dc, square.left + 10, square.top + 2 + d);
       }
-      SelectObject(p.dc(), previous);
+      SelectObject(dc, previous);
       DeleteObject(pen);
     }
   }
   RECT label{r.left + box + 4, r.top, r.right, r.bottom};
-  p.text(info.text, label, DT_LEFT | DT_VCENTER | DT_SINGLELINE, info.enabled);
-  if (focused) {
-    const SIZE size = p.extent(without_marks(info.text));
-    const int h = p.text_height();
+  paint::text(dc, info.text, label, DT_LEFT | DT_VCENTER | DT_SINGLELINE, info.enabled);
+  if (info.focused) {
+    const int width = paint::text_width(dc, without_marks(info.text));
+    const int h = paint::text_height(dc);
     const int y = r.top + (r.bottom - r.top - h) / 2;
-    const RECT focus{label.left - 1, y - 1, std::min<LONG>(label.left + size.cx + 1, r.right), y + h + 1};
-    DrawFocusRect(p.dc(), &focus);
+    const RECT focus{label.left - 1, y - 1, std::min<LONG>(label.left + width + 1, r.right), y + h + 1};
+    DrawFocusRect(dc, &focus);
   }
 }
 
-void paint_group(Painter& p, const kvwin::WindowInfo& info, const RECT& r) {
-  const int h = p.text_height();
-  p.etched(RECT{r.left, r.top + h / 2, r.right - 1, r.bottom - 1});
+void paint_group(HDC dc, const kvwin::WindowInfo& info, const RECT& r) {
+  const int h = paint::text_height(dc);
+  const RECT frame{r.left, r.top + h / 2, r.right - 1, r.bottom - 1};
+  FrameRect(dc, &frame, GetSysColorBrush(COLOR_BTNSHADOW));
+  const RECT light{frame.left + 1, frame.top + 1, frame.right + 1, frame.bottom + 1};
+  FrameRect(dc, &light, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+  FrameRect(dc, &frame, GetSysColorBrush(COLOR_BTNSHADOW));
   if (!info.text.empty()) {
-    const SIZE size = p.extent(without_marks(info.text));
-    const RECT label{r.left + 8, r.top, std::min<LONG>(r.left + 8 + size.cx + 4, r.right - 2), r.top + h};
-    p.fill(label, COLOR_BTNFACE);
-    p.text(info.text, RECT{label.left + 2, label.top, label.right, label.bottom},
-           DT_LEFT | DT_SINGLELINE, info.enabled);
+    const int width = paint::text_width(dc, without_marks(info.text));
+    const RECT label{r.left + 8, r.top, std::min<LONG>(r.left + 8 + width + 4, r.right - 2), r.top + h};
+    paint::fill(dc, label, COLOR_BTNFACE);
+    paint::text(dc, info.text, RECT{label.left + 2, label.top, label.right, label.bottom},
+                DT_LEFT | DT_SINGLELINE, info.enabled);
   }
 }
 
-void paint_progress(Painter& p, const kvwin::WindowInfo& info, const RECT& r) {
-  p.border(r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+void paint_progress(HDC dc, const kvwin::WindowInfo& info, const RECT& r) {
+  paint::fill(dc, r, COLOR_BTNFACE);
+  paint::border(dc, r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
   const int left = r.left + 2, top = r.top + 2, right = r.right - 2, bottom = r.bottom - 2;
   if (!info.progress || info.progress->max <= info.progress->min || right <= left) {
     return;
@@ -286,21 +321,25 @@ void paint_progress(Painter& p, const kvwin::WindowInfo& info, const RECT& r) {
   const long long span = static_cast<long long>(bar.max) - bar.min;
   const int filled = static_cast<int>((static_cast<long long>(bar.position - bar.min) * (right - left)) / span);
   if ((info.style & PBS_SMOOTH) != 0) {
-    p.fill(RECT{left, top, left + filled, bottom}, COLOR_HIGHLIGHT);
+    paint::fill(dc, RECT{left, top, left + filled, bottom}, COLOR_HIGHLIGHT);
     return;
   }
   // The classic bar is made of blocks.
   const int block = std::max(2, (bottom - top) * 2 / 3);
   for (int x = left; x < left + filled; x += block + 2) {
-    p.fill(RECT{x, top, std::min(x + block, left + filled), bottom}, COLOR_HIGHLIGHT);
+    paint::fill(dc, RECT{x, top, std::min(x + block, left + filled), bottom}, COLOR_HIGHLIGHT);
   }
 }
 
-void draw_tree(HWND window, bool force_visible);
-
-void paint_children(const kvwin::WindowInfo& info) {
-  for (HWND child : info.children) {
-    draw_tree(child, false);
+void paint_button(HDC dc, const kvwin::WindowInfo& info, const RECT& r) {
+  switch (info.style & BS_TYPEMASK) {
+    case BS_PUSHBUTTON:
+    case BS_DEFPUSHBUTTON: paint_push_button(dc, info, r); break;
+    case BS_OWNERDRAW: paint_owner_button(dc, info); break;
+    case BS_GROUPBOX: paint_group(dc, info, r); break;
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: paint_check(dc, info, r, true); break;
+    default: paint_check(dc, info, r, false); break;
   }
 }
 
@@ -314,48 +353,76 @@ void forget_drawing(HWND window) {
   }
 }
 
-void draw_tree(HWND window, bool force_visible) {
-  const auto info = kvwin::window_info(window);
-  if (!info || (!info->visible && !force_visible)) {
+}  // namespace
+
+namespace kvwin::detail {
+
+void owner_draw(HWND control, DRAWITEMSTRUCT& item) {
+  if (const HWND parent = GetParent(control)) {
+    SendMessageW(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+  }
+}
+
+bool has_nonclient(HWND window) {
+  auto w = find_window(window);
+  return w && ((w->style & WS_CHILD) == 0 || w->insets.left > 0 || w->insets.top > 0);
+}
+
+void paint_nonclient(HWND window, HDC dc) {
+  const auto info = window_info(window);
+  auto w = find_window(window);
+  if (!info || !w) {
     return;
   }
-  auto w = kvwin::detail::find_window(window);
+  if ((info->style & WS_CHILD) == 0) {
+    paint_frame(dc, *info, w->insets);
+    return;
+  }
+  // A child's border: sunken with a client edge, else a plain line that looks sunken.
+  const RECT all = whole(*info);
+  if ((info->ex_style & WS_EX_CLIENTEDGE) != 0) {
+    paint::sunken(dc, all);
+  } else if ((info->style & WS_BORDER) != 0) {
+    paint::border(dc, all, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+  }
+}
+
+void erase_background(HWND window, HDC dc) {
+  auto w = find_window(window);
   if (!w) {
     return;
   }
-  {
-    Painter p(window, true);
-    if (HFONT font = font_of(window)) {
-      SelectObject(p.dc(), font);
-    }
-    const RECT r{0, 0, info->rect.right - info->rect.left, info->rect.bottom - info->rect.top};
-    const bool focused = GetFocus() == window;
-    if ((info->style & WS_CHILD) == 0) {
-      paint_frame(p, *info, w->insets);
-    } else if (is_class(*info, WC_STATICW)) {
-      paint_static(p, *info, r);
-    } else if (is_class(*info, PROGRESS_CLASSW)) {
-      paint_progress(p, *info, r);
-    } else if (is_class(*info, WC_BUTTONW)) {
-      switch (info->style & BS_TYPEMASK) {
-        case BS_PUSHBUTTON:
-        case BS_DEFPUSHBUTTON:
-        case BS_OWNERDRAW: paint_push_button(p, *info, r, focused); break;
-        case BS_GROUPBOX: paint_group(p, *info, r); break;
-        case BS_RADIOBUTTON:
-        case BS_AUTORADIOBUTTON: paint_check(p, *info, r, true, focused); break;
-        default: paint_check(p, *info, r, false, focused); break;
-      }
-    } else if (info->is_dialog) {
-      p.fill(r, COLOR_BTNFACE);
-    } else {
-      p.sunken(r);
-    }
+  RECT client{};
+  GetClientRect(window, &client);
+  if (w->is_dialog) {
+    paint::fill(dc, client, COLOR_BTNFACE);
+  } else if (w->window_class->background != nullptr) {
+    FillRect(dc, &client, w->window_class->background);
   }
-  paint_children(*info);
 }
 
-}  // namespace
+void select_window_font(HWND window, HDC dc) {
+  if (HFONT font = font_of(window)) {
+    SelectObject(dc, font);
+  }
+}
+
+void paint_standard(HWND window, HDC dc) {
+  const auto info = window_info(window);
+  if (!info) {
+    return;
+  }
+  const RECT r = info->client;
+  if (has_class(*info, WC_STATICW)) {
+    paint_static(dc, *info, r);
+  } else if (has_class(*info, PROGRESS_CLASSW)) {
+    paint_progress(dc, *info, r);
+  } else if (has_class(*info, WC_BUTTONW)) {
+    paint_button(dc, *info, r);
+  }
+}
+
+}  // namespace kvwin::detail
 
 namespace kvwin {
 
@@ -364,9 +431,10 @@ std::optional<Image> render_window(HWND window) {
   if (!IsWindow(window) || !gdi::placement(window, place)) {
     return std::nullopt;
   }
-  // Drawn whether or not it is visible: a person asked to see it.
+  // Drawn whether or not it is visible (a person asked to see it), every window through the
+  // paint step, so that what owners draw is in the picture.
   forget_drawing(window);
-  draw_tree(window, true);
+  detail::paint_tree(window, true);
   HDC dc = GetWindowDC(window);
   int width = 0, height = 0;
   const std::uint32_t* pixels = nullptr;
@@ -390,6 +458,14 @@ std::optional<Image> render_window(HWND window) {
   }
   ReleaseDC(window, dc);
   return image;
+}
+
+std::optional<POINT> client_on_picture(HWND window) {
+  gdi::Placement place;
+  if (!gdi::placement(window, place)) {
+    return std::nullopt;
+  }
+  return POINT{place.client.left, place.client.top};
 }
 
 bool write_png(const Image& image, const std::string& path) {

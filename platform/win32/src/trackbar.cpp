@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "paint_internal.h"
 #include "window_internal.h"
 
 namespace kvwin::detail {
@@ -181,14 +182,15 @@ LRESULT button_up(HWND window, const Window& w, TrackbarState& s) {
 }
 
 RECT part_rect(const Window& w, const TrackbarState& s, DWORD part) {
-  const int width = w.rect.right - w.rect.left;
-  const int height = w.rect.bottom - w.rect.top;
+  // Laid out along the channel; a vertical trackbar has it turned across.
+  const int length = extent(w);
+  const int across = vertical(w) ? w.rect.right - w.rect.left : w.rect.bottom - w.rect.top;
   const int thumb = pixel_of(w, s, s.position);
   RECT r{};
   switch (part) {
-    case TBCD_CHANNEL: r = RECT{kChannelMargin, 8, width - kChannelMargin, 12}; break;
+    case TBCD_CHANNEL: r = RECT{kChannelMargin, 8, length - kChannelMargin, 12}; break;
     case TBCD_THUMB: r = RECT{thumb - kThumbHalf, 2, thumb + kThumbHalf + 1, 20}; break;
-    default: r = RECT{kChannelMargin, 22, width - kChannelMargin, height}; break;
+    default: r = RECT{kChannelMargin, 22, length - kChannelMargin, across}; break;
   }
   if (vertical(w)) {
     r = RECT{r.top, r.left, r.bottom, r.right};
@@ -196,50 +198,125 @@ RECT part_rect(const Window& w, const TrackbarState& s, DWORD part) {
   return r;
 }
 
-// Custom draw, in the paint step only: the pre-paint stage, each part when the parent asks
-// for items (tics, channel, thumb), and the post-paint stages it asks for.
-void paint(HWND window, const Window& w, const TrackbarState& s, HDC dc) {
+// Where the tics are: the ends, then every tic frequency from the start with TBS_AUTOTICKS,
+// else the tics the program set; none with TBS_NOTICKS.
+std::vector<int> tic_positions(const Window& w, const TrackbarState& s) {
+  if ((w.style & TBS_NOTICKS) != 0) {
+    return {};
+  }
+  std::vector<int> at{s.min, s.max};
+  if ((w.style & TBS_AUTOTICKS) != 0) {
+    if (s.tic_frequency > 0) {
+      for (long long p = static_cast<long long>(s.min) + s.tic_frequency; p < s.max; p += s.tic_frequency) {
+        at.push_back(static_cast<int>(p));
+      }
+    }
+  } else {
+    at.insert(at.end(), s.tics.begin(), s.tics.end());
+  }
+  return at;
+}
+
+int tic_count(const Window& w, const TrackbarState& s) { return static_cast<int>(tic_positions(w, s).size()); }
+
+void draw_tics(HDC dc, const Window& w, const TrackbarState& s) {
+  const RECT area = part_rect(w, s, TBCD_TICS);
+  for (const int position : tic_positions(w, s)) {
+    const int at = pixel_of(w, s, clamp_position(s, position));
+    const bool end = position == s.min || position == s.max;
+    const int length = end ? 4 : 3;
+    const RECT tic = vertical(w) ? RECT{area.left, at, area.left + length, at + 1}
+                                 : RECT{at, area.top, at + 1, area.top + length};
+    paint::fill(dc, tic, COLOR_BTNTEXT);
+  }
+}
+
+// The classic thumb: a raised block pointing at the tics.
+void draw_thumb(HDC dc, const Window& w, const TrackbarState& s) {
+  const RECT r = part_rect(w, s, TBCD_THUMB);
+  const int face = s.dragging ? COLOR_3DLIGHT : COLOR_BTNFACE;
+  if (vertical(w)) {
+    paint::fill(dc, r, face);
+    paint::raised(dc, r);
+    return;
+  }
+  constexpr int kPoint = 5;
+  const RECT body{r.left, r.top, r.right, r.bottom - kPoint};
+  paint::fill(dc, body, face);
+  paint::fill(dc, RECT{body.left, body.top, body.right - 1, body.top + 1}, COLOR_BTNHIGHLIGHT);
+  paint::fill(dc, RECT{body.left, body.top, body.left + 1, body.bottom}, COLOR_BTNHIGHLIGHT);
+  paint::fill(dc, RECT{body.right - 1, body.top, body.right, body.bottom}, COLOR_3DDKSHADOW);
+  paint::fill(dc, RECT{body.right - 2, body.top + 1, body.right - 1, body.bottom}, COLOR_BTNSHADOW);
+  const int middle = (r.left + r.right) / 2;
+  for (int row = 0; row < kPoint; ++row) {
+    const int y = body.bottom + row;
+    const int left = r.left + row + 1, right = r.right - row - 1;
+    if (right <= left) {
+      break;
+    }
+    paint::fill(dc, RECT{left, y, right, y + 1}, face);
+    paint::fill(dc, RECT{left - 1, y, left, y + 1}, COLOR_BTNHIGHLIGHT);
+    paint::fill(dc, RECT{right - 1, y, right, y + 1}, COLOR_BTNSHADOW);
+    paint::fill(dc, RECT{right, y, right + 1, y + 1}, COLOR_3DDKSHADOW);
+  }
+  paint::fill(dc, RECT{middle, r.bottom - 1, middle + 1, r.bottom}, COLOR_3DDKSHADOW);
+}
+
+void draw_part(HDC dc, const Window& w, const TrackbarState& s, DWORD part) {
+  switch (part) {
+    case TBCD_TICS: draw_tics(dc, w, s); break;
+    case TBCD_CHANNEL: paint::sunken(dc, part_rect(w, s, TBCD_CHANNEL)); break;
+    default:
+      if ((w.style & TBS_NOTHUMB) == 0) {
+        draw_thumb(dc, w, s);
+      }
+      break;
+  }
+}
+
+// The paint step: custom draw asks the parent at the pre-paint stage, for each part when it
+// asks for items (tics, channel, thumb), and at the post-paint stages it asks for; a part the
+// parent skips is not drawn, and nothing is when it skips the whole control.
+void paint_trackbar(HWND window, const Window& w, const TrackbarState& s, HDC dc) {
   NMCUSTOMDRAW cd{};
   cd.dwDrawStage = CDDS_PREPAINT;
   cd.hdc = dc;
   cd.rc = RECT{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
   cd.uItemState = (GetFocus() == window ? CDIS_FOCUS : 0u) |
                   ((w.style & WS_DISABLED) != 0 ? CDIS_DISABLED : 0u);
+  paint::fill(dc, cd.rc, COLOR_BTNFACE);
   const LRESULT answer = notify_parent(window, cd.hdr, NM_CUSTOMDRAW);
   if ((answer & CDRF_SKIPDEFAULT) != 0 || !IsWindow(window)) {
     return;
   }
-  if ((answer & CDRF_NOTIFYITEMDRAW) != 0) {
-    for (const DWORD part : {TBCD_TICS, TBCD_CHANNEL, TBCD_THUMB}) {
-      NMCUSTOMDRAW item = cd;
-      item.dwDrawStage = CDDS_ITEMPREPAINT;
-      item.dwItemSpec = part;
-      item.rc = part_rect(w, s, part);
-      const LRESULT item_answer = notify_parent(window, item.hdr, NM_CUSTOMDRAW);
-      if ((item_answer & CDRF_NOTIFYPOSTPAINT) != 0 && IsWindow(window)) {
-        item.dwDrawStage = CDDS_ITEMPOSTPAINT;
-        notify_parent(window, item.hdr, NM_CUSTOMDRAW);
-      }
+  for (const DWORD part : {TBCD_TICS, TBCD_CHANNEL, TBCD_THUMB}) {
+    NMCUSTOMDRAW item = cd;
+    item.dwDrawStage = CDDS_ITEMPREPAINT;
+    item.dwItemSpec = part;
+    item.rc = part_rect(w, s, part);
+    const LRESULT item_answer =
+        (answer & CDRF_NOTIFYITEMDRAW) != 0 ? notify_parent(window, item.hdr, NM_CUSTOMDRAW) : 0;
+    if (!IsWindow(window)) {
+      return;
+    }
+    if ((item_answer & CDRF_SKIPDEFAULT) == 0) {
+      draw_part(dc, w, s, part);
+    }
+    if ((item_answer & CDRF_NOTIFYPOSTPAINT) != 0) {
+      item.dwDrawStage = CDDS_ITEMPOSTPAINT;
+      notify_parent(window, item.hdr, NM_CUSTOMDRAW);
       if (!IsWindow(window)) {
         return;
       }
     }
   }
+  if ((cd.uItemState & CDIS_FOCUS) != 0) {
+    DrawFocusRect(dc, &cd.rc);
+  }
   if ((answer & CDRF_NOTIFYPOSTPAINT) != 0) {
     cd.dwDrawStage = CDDS_POSTPAINT;
     notify_parent(window, cd.hdr, NM_CUSTOMDRAW);
   }
-}
-
-int tic_count(const Window& w, const TrackbarState& s) {
-  if ((w.style & TBS_NOTICKS) != 0) {
-    return 0;
-  }
-  int count = 2 + static_cast<int>(s.tics.size());  // the ends and the set tics
-  if ((w.style & TBS_AUTOTICKS) != 0 && s.tic_frequency > 0 && s.max > s.min) {
-    count = 2 + (s.max - s.min - 1) / s.tic_frequency;
-  }
-  return count;
 }
 
 }  // namespace
@@ -389,7 +466,7 @@ LRESULT trackbar_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       invalidate(window);
       return 0;
     case WM_PAINT:
-      paint(window, *w, s, reinterpret_cast<HDC>(wparam));
+      paint_trackbar(window, *w, s, reinterpret_cast<HDC>(wparam));
       return 0;
     default:
       return DefWindowProcW(window, message, wparam, lparam);

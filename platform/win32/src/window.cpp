@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "paint_internal.h"
 #include "window_internal.h"
 #include "win32/system.h"
 #include "win32/text.h"
@@ -199,8 +200,63 @@ void paint_one(HWND window, HDC dc) {
     return;
   }
   w->needs_paint = false;
-  SendMessageW(window, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+  if (dc != nullptr) {
+    SendMessageW(window, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+  } else {
+    // As BeginPaint would: the frame or border first, then the background, then the
+    // window's own drawing on its client DC (which owner-draw and custom-draw pass on).
+    if (has_nonclient(window)) {
+      WindowDc whole(window, true);
+      paint_nonclient(window, whole.get());
+    }
+    WindowDc client(window, false);
+    select_window_font(window, client.get());
+    erase_background(window, client.get());
+    SendMessageW(window, WM_PAINT, reinterpret_cast<WPARAM>(client.get()), 0);
+  }
   notify(window, WindowEvent::painted);
+}
+
+namespace {
+
+// Paints the marked windows of a tree, parents before children; a window painted over its
+// children has them painted again. Answers whether anything was painted.
+bool paint_marked(HWND window, HDC dc, bool parent_painted, bool visible) {
+  auto w = find_window(window);
+  if (!w || !(visible || (w->style & WS_VISIBLE) != 0)) {
+    return false;
+  }
+  const bool paint = w->needs_paint || parent_painted;
+  if (paint) {
+    paint_one(window, dc);
+  }
+  bool painted = paint;
+  const auto children = w->children;
+  for (HWND child : children) {
+    painted = paint_marked(child, dc, paint, false) || painted;
+  }
+  return painted;
+}
+
+}  // namespace
+
+void paint_tree(HWND window, bool everything, HDC dc) {
+  // A paint handler may change windows again (a slider's custom draw that writes an edit
+  // that moves the slider); those are painted again, a bounded number of times.
+  constexpr int kMaxPasses = 8;
+  if (!everything && !IsWindowVisible(window)) {
+    return;
+  }
+  if (everything) {
+    if (auto w = find_window(window)) {
+      w->needs_paint = true;
+    }
+  }
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
+    if (!paint_marked(window, dc, false, everything)) {
+      return;
+    }
+  }
 }
 
 bool is_class(const Window& w, const char16_t* name) {
@@ -521,6 +577,11 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
       return 0;
     case WM_SETFONT:
       w->font = reinterpret_cast<HFONT>(wparam);
+      return 0;
+    case WM_PAINT:
+      if (w->window_class->builtin) {
+        paint_standard(window, reinterpret_cast<HDC>(wparam));
+      }
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(w->font);
@@ -1022,26 +1083,7 @@ namespace kvwin {
 
 std::vector<HWND> top_level_windows() { return detail::top_level_windows_now(); }
 
-void paint_window(HWND window, HDC dc) {
-  // A paint handler may change windows again (a slider's custom draw that writes an edit
-  // that moves the slider); those are painted again, a bounded number of times.
-  constexpr int kMaxPasses = 8;
-  for (int pass = 0; pass < kMaxPasses; ++pass) {
-    std::vector<HWND> tree;
-    detail::collect_tree(window, tree);
-    bool painted = false;
-    for (HWND h : tree) {
-      auto w = detail::find_window(h);
-      if (w && w->needs_paint && IsWindowVisible(h)) {
-        detail::paint_one(h, dc);
-        painted = true;
-      }
-    }
-    if (!painted) {
-      return;
-    }
-  }
-}
+void paint_window(HWND window, HDC dc) { detail::paint_tree(window, false, dc); }
 
 std::optional<WindowInfo> window_info(HWND window) {
   auto w = detail::find_window(window);

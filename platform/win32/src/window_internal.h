@@ -104,8 +104,12 @@ LRESULT notify_command(HWND control, int code);
 LRESULT notify_parent(HWND control, NMHDR& header, UINT code);
 // Marks a window as changed: the next paint step paints it (and tells the backend).
 void invalidate(HWND window);
-// Paints one window (not its children): its class's WM_PAINT.
+// Paints one window (not its children): its class's WM_PAINT, on its own client DC when dc
+// is null.
 void paint_one(HWND window, HDC dc);
+// The paint step of a tree (paint_window). everything: the whole tree now, the root also when
+// it is hidden (a picture of it).
+void paint_tree(HWND window, bool everything, HDC dc = nullptr);
 // Whether the class of a window is the built-in class of that name.
 bool is_class(const Window& w, const char16_t* name);
 // The class state of the newer controls in a window's description (combo.cpp, edit.cpp,

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,48 @@ TEST_F(ColorPicker, TheDialogIsOwnedByTheActiveWindowAndGivesItBack) {
   EXPECT_FALSE(owner_enabled);
   EXPECT_TRUE(IsWindowEnabled(owner));
   DestroyWindow(owner);
+}
+
+// The swatches are drawn with their colours, so a picture of the picker shows them; the chosen
+// one is framed in black and white, and the sample beside the number shows it too.
+TEST_F(ColorPicker, ThePictureShowsTheColours) {
+  struct Swatch {
+    int number;
+    COLORREF color;  // the index colour table's entry
+  };
+  const Swatch swatches[] = {
+      {0, 0xFFFFFF}, {1, 0x0000FF}, {7, 0x000000}, {11, 0x7F7FFF}, {21, 0x7F9FFF}, {249, 0x171326}, {250, 0x545454},
+  };
+  std::optional<kvwin::Image> image;
+  std::vector<POINT> centres;
+  POINT chosen_corner{}, sample_centre{};
+  screen().push_input([&](HWND d) {
+    click(d, kFirstSwatch + 21);
+    image = kvwin::render_window(d);
+    ASSERT_TRUE(screen().save_png(d, std::string(KV_TEST_OUTPUT_DIR) + "/color_picker.png"));
+    const auto place = [](HWND control) { return kvwin::client_on_picture(control).value_or(POINT{-1, -1}); };
+    for (const Swatch& s : swatches) {
+      RECT r{};
+      GetClientRect(GetDlgItem(d, kFirstSwatch + s.number), &r);
+      const POINT at = place(GetDlgItem(d, kFirstSwatch + s.number));
+      centres.push_back(POINT{at.x + r.right / 2, at.y + r.bottom / 2});
+    }
+    chosen_corner = place(GetDlgItem(d, kFirstSwatch + 21));
+    RECT sample{};
+    GetClientRect(GetDlgItem(d, 1302), &sample);
+    const POINT at = place(GetDlgItem(d, 1302));
+    sample_centre = POINT{at.x + sample.right / 2, at.y + sample.bottom / 2};
+    click(d, IDCANCEL);
+  });
+  EXPECT_EQ(choose_(nullptr, 3, 256, 0, 0), 3);
+  ASSERT_TRUE(image);
+  const auto pixel = [&](POINT p) { return image->color_at(p.x, p.y); };
+  for (std::size_t i = 0; i < std::size(swatches); ++i) {
+    EXPECT_EQ(pixel(centres[i]), swatches[i].color) << swatches[i].number;
+  }
+  EXPECT_EQ(pixel(chosen_corner), RGB(0, 0, 0));
+  EXPECT_EQ(pixel(POINT{chosen_corner.x + 1, chosen_corner.y + 1}), RGB(255, 255, 255));
+  EXPECT_EQ(pixel(sample_centre), 0x7F9FFFu);
 }
 
 // A module of the same name in the current folder is never taken.

@@ -63,6 +63,7 @@ BEGIN_MESSAGE_MAP(CSampleDialog, CDialog)
   ON_EN_UPDATE(kDensityText, &CSampleDialog::OnDensityTextUpdate)
   ON_WM_HSCROLL()
   ON_WM_HELPINFO()
+  ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
 
 CSampleDialog::CSampleDialog(CWnd* parent) : CDialog(kTemplate, parent) {}
@@ -116,6 +117,7 @@ void CSampleDialog::OnReset() {
   m_density = 0;
   UpdateData(FALSE);
   ShowStatus(u"Defaults");
+  ::InvalidateRect(::GetDlgItem(m_hWnd, kSwatch), nullptr, TRUE);
 }
 
 void CSampleDialog::OnPaperChange() {
@@ -131,6 +133,31 @@ void CSampleDialog::OnColourCloseUp() {
   CString colour;
   m_colour_list.GetLBText(m_colour_list.GetCurSel(), colour);
   ShowStatus(u"Colour: " + colour);
+  ::InvalidateRect(::GetDlgItem(m_hWnd, kSwatch), nullptr, TRUE);
+}
+
+// The swatch button shows the chosen colour; the colour list's items go on to its DrawItem.
+void CSampleDialog::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct) {
+  if (nIDCtl != kSwatch || lpDrawItemStruct == nullptr) {
+    CDialog::OnDrawItem(nIDCtl, lpDrawItemStruct);
+    return;
+  }
+  ++swatch_draws;
+  CDC* dc = CDC::FromHandle(lpDrawItemStruct->hDC);
+  if (dc == nullptr) {
+    return;
+  }
+  const int at = m_colour_list.GetCurSel();
+  const CRect r(lpDrawItemStruct->rcItem);
+  dc->FillSolidRect(r, at >= 0 ? static_cast<COLORREF>(m_colour_list.GetItemData(at)) : GetSysColor(COLOR_BTNFACE));
+  CBrush frame;
+  frame.CreateStockObject(BLACK_BRUSH);
+  dc->FrameRect(r, &frame);
+  if ((lpDrawItemStruct->itemState & ODS_FOCUS) != 0) {
+    CRect focus(r);
+    focus.DeflateRect(3, 3);
+    dc->DrawFocusRect(focus);
+  }
 }
 
 void CSampleDialog::OnDensityReleased(NMHDR* /*pNMHDR*/, LRESULT* pResult) {

@@ -1,6 +1,7 @@
-// A small MFC dialog with every control kind the driver's dialogs use: check box, radio
-// group, number and text edits, a drop-down list, an owner-drawn colour list, a slider with
-// its edit, a status text and push buttons. Its exchange, handlers, OK and Cancel are what
+// A small MFC dialog with every control kind the driver's dialogs use: check boxes (one
+// disabled), a radio group, number and text edits, a drop-down list, an owner-drawn colour
+// list with an owner-drawn swatch button beside it, a slider with its edit, a status text and
+// push buttons. Its exchange, handlers, OK and Cancel are what
 // the sample dialog tests drive.
 #pragma once
 
@@ -19,6 +20,7 @@ constexpr int kDensity = 2030;
 constexpr int kDensityText = 2031;
 constexpr int kStatus = 2040;
 constexpr int kReset = 2050;
+constexpr int kSwatch = 2060;
 
 // The owner-drawn list: a swatch of the entry's item data (a COLORREF) and its text.
 class CSwatchCombo : public CComboBox {
@@ -64,6 +66,9 @@ public:
   afx_msg void OnDensityTextUpdate();
   afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   afx_msg BOOL OnHelpInfo(HELPINFO* pHelpInfo);
+  afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
+
+  int swatch_draws = 0;
 
 private:
   void ShowStatus(const CString& text);

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "win32/gdi.h"
 #include "win32/input.h"
 #include "win32/types.h"
 #include "win32/window.h"
@@ -119,8 +120,22 @@ struct Image {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels;
+
+  // The colour of a pixel as a colour word (0x00BBGGRR); CLR_INVALID outside the picture.
+  COLORREF color_at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) {
+      return CLR_INVALID;
+    }
+    const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                   static_cast<std::size_t>(x)];
+    return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+  }
 };
+// Every window of the tree painted through the paint step (what owners draw included), the
+// window itself also when it is hidden.
 KV_API std::optional<Image> render_window(HWND window);
+// Where a window's client area begins on the picture of its top-level window.
+KV_API std::optional<POINT> client_on_picture(HWND window);
 
 // The paint step: every window of the tree that changed since it was last painted paints
 // itself now. Owner-drawn combo boxes send WM_DRAWITEM to their parent, trackbars send
