@@ -401,6 +401,16 @@ Step ExportTo(const fs::path& path)
     };
 }
 
+// The paper list's selection notification with the selection as it is (the list sends it when
+// the person picks the entry already selected).
+Step PaperSelectionNotified()
+{
+    return [](HWND dialog) {
+        SendMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(kPaperList | CBN_SELCHANGE << 16),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, kPaperList)));
+    };
+}
+
 }  // namespace
 
 TEST_F(CustomConfigure, ImportMessages)
@@ -659,6 +669,69 @@ TEST_F(CustomConfigure, AllocationFailureDuringImportIsReported)
         ASSERT_EQ(Boxes().size(), 1u);
         EXPECT_EQ(Boxes()[0].text, u"There is not enough memory to import the selected file.");
     }
+}
+
+TEST_F(CustomConfigure, ExportIsPermittedUntilAPerPaperSettingChanges)
+{
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;  // in a dialog opened after a confirmed OK
+        bool exported;
+    };
+    const Case cases[] = {
+        {"nothing changed", {}, true},
+        {"quality", {Select(kQualityList, 1)}, true},
+        {"colour conversion", {Click(kApplyColorConversion)}, true},
+        {"Paper Config cancelled", {Click(kPaperConfig), Cancel()}, true},
+        {"Paper Config confirmed", {Click(kPaperConfig), Ok()}, false},
+        {"gamma", {Select(kGammaList, 0)}, false},
+        {"another paper", {Select(kPaperList, 2)}, false},
+        {"the same paper again", {PaperSelectionNotified()}, false},
+        {"the cartridge in use", {Click(kMatteBlack)}, false},
+        {"the other cartridge", {Click(kPhotoBlack)}, false},
+        {"bidirectional printing", {Click(kBidirectional)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        configure(kPalette360);
+        const fs::path target = folder_ / "backup";
+        fs::create_directory(target);
+        ASSERT_TRUE(Run({Ok()}));
+        kvwin::headless_backend().clear();
+        std::vector<Step> steps = c.steps;
+        steps.push_back(ExportTo(target / "x.px_"));
+        steps.push_back(Cancel());
+        ASSERT_FALSE(Run(steps));
+        EXPECT_EQ(fs::exists(target / "zanto36X58X.px_"), c.exported);
+        EXPECT_EQ(Boxes().size(), c.exported ? 0u : 1u);
+    }
+}
+
+TEST_F(CustomConfigure, SelectingTheCurrentPaperAgainReloadsItFromItsSlot)
+{
+    configure(kPalette360);
+    ASSERT_TRUE(Run({Select(kGammaList, 0), Click(kBidirectional), Click(kPaperConfig), Type(kThicknessEdit, u"9"),
+                     Ok(), PaperSelectionNotified(), Look([&](HWND d) {
+                         EXPECT_EQ(Selection(d, kGammaList), DefaultsOf(360, 1)[0]);
+                         EXPECT_EQ(Checked(d, kBidirectional), DefaultsOf(360, 1)[1] == 1);
+                     }),
+                     Ok()}));
+    EXPECT_EQ(Items(kNames360), DefaultsOf(360, 1));
+    EXPECT_TRUE(ReadFile(WorkingFile()) == store_test::DefaultText());
+}
+
+TEST_F(CustomConfigure, TheMonoGammaListChangesOnlyTheMonoGamma)
+{
+    configure(kMono360);
+    set_long(u"PaperKindMode_mk_mono", 3);  // paper 16, flagged
+    set_long(u"GammaMode_360", 1);
+    set_long(u"MonoGammaMode_360", 4);
+    ASSERT_TRUE(Run({Select(kGammaList, 2), Ok()}));
+    EXPECT_EQ(Long(u"MonoGammaMode_360"), 2);
+    EXPECT_EQ(Long(u"GammaMode_360"), 1);
+    const std::string line = store_test::ValueLine(Items(kNames360));
+    EXPECT_NE(ReadFile(WorkingFile()).find("<paper16>\n      " + line), std::string::npos);
 }
 
 TEST_F(CustomConfigure, AWorkingFileThatCannotBeReplacedIsReportedAndChangesNothing)
