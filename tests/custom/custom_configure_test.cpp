@@ -211,6 +211,12 @@ TEST_F(CustomConfigure, InitialisationShowsTheConfiguration)
          false, gamma, 1, false, true},
         {"Color10Mode 0 checks no cartridge", kPalette360, [this] { set_long(u"Color10Mode", 0); },
          u"Quality Selection: Fast", list_a, 0, true, gamma, 1, false, false},
+        {"CartrigeOpt 2 with Color10Mode 1 is Photo Black", kPalette360,
+         [this] {
+             set_long(u"Color10Mode", 1);
+             set_long(u"CartrigeOpt", 2);
+         },
+         u"Quality Selection: Fast", list_c, 0, true, gamma, 1, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,26 +321,29 @@ TEST_F(CustomConfigure, OtherColorsRunsThePickerFromColorDll)
     constexpr int kPickerSwatch = 1000;  // the picker's swatch n is control 1000 + n
     struct Case {
         const char* name;
+        LONG initial;
         std::vector<Step> picker;  // what the person does in the picker
         LONG stored;
+        std::u16string shown;
     };
     const LONG index100 = static_cast<LONG>(kIndexColorTable[100]);
+    const LONG grey = 0x545454;  // index colour 250
     const Case cases[] = {
-        {"a swatch chosen with OK", {Click(kPickerSwatch + 100), Ok()}, index100},
-        {"the picker cancelled", {Click(kPickerSwatch + 100), Cancel()}, 0x0000FF},
-        {"index 0 is no choice", {Click(kPickerSwatch), Ok()}, 0x0000FF},
+        {"a swatch chosen with OK", 0x0000FF, {Click(kPickerSwatch + 100), Ok()}, index100, u"Other Colors"},
+        {"the picker cancelled", 0x0000FF, {Click(kPickerSwatch + 100), Cancel()}, 0x0000FF, u"Red"},
+        {"index 0 is no choice", 0x0000FF, {Click(kPickerSwatch), Ok()}, 0x0000FF, u"Red"},
+        {"index 1 from a custom colour is red", grey, {Click(kPickerSwatch + 1), Ok()}, 0x0000FF, u"Red"},
+        {"the row's own number changes nothing", grey, {Click(kPickerSwatch + 250), Ok()}, grey, u"Other Colors"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset();
         set_bool(u"RASTER_ChangeColor", true);
         set_bool(u"RASTER_ConvertColor1", true);
-        set_long(u"RASTER_RGB_Swap1_IndexColor", 0x0000FF);  // Red
+        set_long(u"RASTER_RGB_Swap1_IndexColor", c.initial);
         std::vector<Step> steps = {PickColor(kConverted1, kOtherColorsPosition)};
         steps.insert(steps.end(), c.picker.begin(), c.picker.end());
-        steps.push_back(Look([&](HWND d) {
-            EXPECT_EQ(Text(d, kConverted1), c.stored == 0x0000FF ? u"Red" : u"Other Colors");
-        }));
+        steps.push_back(Look([&](HWND d) { EXPECT_EQ(Text(d, kConverted1), c.shown); }));
         steps.push_back(Ok());
         ASSERT_TRUE(Run(steps));
         EXPECT_EQ(Long(u"RASTER_RGB_Swap1_IndexColor"), c.stored);
@@ -473,20 +482,36 @@ TEST_F(CustomConfigure, ImportMessages)
 
 TEST_F(CustomConfigure, ImportLoadsTheCurrentPaper)
 {
-    configure(kMono360);
-    set_long(u"PaperKindMode_mk_mono", 3);  // flagged: the gamma list is the mono gamma list
-    const fs::path file = folder_ / "in" / "zanto36X58X.px_";
-    fs::create_directory(folder_ / "in");
-    const store_test::Values mine = {0, 0, -12, 34, 56, 3, 2, 11, 1, 4};
-    WriteFile(file, store_test::CanonicalText([&](int dpi, int paper) {
-                  return store_test::ValueLine(dpi == 360 && paper == 16 ? mine : DefaultsOf(dpi, paper));
-              }));
-    ASSERT_TRUE(Run({ImportFile(file), Look([&](HWND d) {
-                         EXPECT_EQ(Selection(d, kGammaList), 4);
-                         EXPECT_FALSE(Checked(d, kBidirectional));
-                     }),
-                     Ok()}));
-    EXPECT_EQ(Items(kNames360), mine);
+    struct Case {
+        const char* name;
+        const char* config;
+        const WCHAR* paper_item;
+        LONG position;
+        int paper;  // its number in the file
+        store_test::Values values;
+        int gamma_selection;  // the mono gamma for a flagged monochrome paper, else the gamma
+    };
+    const Case cases[] = {
+        {"flagged monochrome paper", kMono360, u"PaperKindMode_mk_mono", 3, 16, {0, 0, -12, 34, 56, 3, 2, 11, 1, 4}, 4},
+        {"colour paper", kPalette360, u"PaperKindMode_mk_color", 2, 3, {0, 0, 12, 3, -56, 1, 2, 5, 3, 2}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        configure(c.config);
+        set_long(c.paper_item, c.position);
+        const fs::path file = folder_ / "in" / "zanto36X58X.px_";
+        fs::create_directory(folder_ / "in");
+        WriteFile(file, store_test::CanonicalText([&](int dpi, int paper) {
+                      return store_test::ValueLine(dpi == 360 && paper == c.paper ? c.values : DefaultsOf(dpi, paper));
+                  }));
+        ASSERT_TRUE(Run({ImportFile(file), Look([&](HWND d) {
+                             EXPECT_EQ(Selection(d, kGammaList), c.gamma_selection);
+                             EXPECT_FALSE(Checked(d, kBidirectional));
+                         }),
+                         Ok()}));
+        EXPECT_EQ(Items(kNames360), c.values);
+    }
 }
 
 TEST_F(CustomConfigure, ExportMessages)
