@@ -12,6 +12,8 @@
 #include "dialog_fixture.h"
 #include "kavel/object.h"
 #include "kavel/spmem_pool.h"
+#include "kcreg/kcreg.h"
+#include "win32/input.h"
 
 using namespace dialog_test;
 namespace fs = std::filesystem;
@@ -106,6 +108,23 @@ TEST_F(CustomConfigure, AnExceptionOutOfTheDialogUndoesEverything)
     EXPECT_TRUE(Run({Ok()}, host));
     EXPECT_EQ(SPMP()->reference_count(key), references);
     DestroyWindow(host);
+}
+
+TEST_F(CustomConfigure, HelpOpensItsTopicAndF1Nothing)
+{
+    kcreg::clear_help_requests();
+    ASSERT_FALSE(Run({[](HWND dialog) {
+                          std::string error;
+                          const auto f1 = kvwin::parse_input_line("key F1", error);
+                          ASSERT_TRUE(f1) << error;
+                          kvwin::apply_input(dialog, *f1);
+                          EXPECT_TRUE(kcreg::help_requests().empty());
+                      },
+                      Click(kHelp), Cancel()}));
+    const auto requests = kcreg::help_requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].help_file, u"drv_zanto_mr36x58x_en.chm");
+    EXPECT_EQ(requests[0].topic, u"html/menu02");
 }
 
 TEST_F(CustomConfigure, OkWritesTheResolutionInUseFromTheDialogAndTheOtherFromTheSameSlot)
