@@ -953,7 +953,6 @@ std::uint32_t Rgb(COLORREF color)
 
 TEST_F(CustomConfigure, ScreenshotsShowSwatchesAndGreyedControls)
 {
-    GTEST_SKIP() << "waits for owner-drawn controls in the window rendering";
     set_bool(u"RASTER_ChangeColor", true);
     set_bool(u"RASTER_ConvertColor1", true);
     set_bool(u"RASTER_ConvertColor2", false);
