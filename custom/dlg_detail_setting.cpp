@@ -65,7 +65,7 @@ struct CDlgDetailSetting::EditRule {
 struct CDlgDetailSetting::SliderLink {
     CSliderCtrl CDlgDetailSetting::*slider;
     int CDlgDetailSetting::*value;
-    int edit;                                 // 0: no edit field
+    int edit;  // 0: no edit field
     CString CDlgDetailSetting::*text;
 };
 
@@ -76,31 +76,31 @@ using D = CDlgDetailSetting;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgDetailSetting, CDialog)
-    ON_BN_CLICKED(kResetDefaults, &CDlgDetailSetting::OnResetDefaults)
-    ON_CBN_EDITCHANGE(kBackTensionList, &CDlgDetailSetting::OnEditChangeBackTension)
-    ON_CBN_EDITUPDATE(kBackTensionList, &CDlgDetailSetting::OnEditUpdateBackTension)
-    ON_CBN_SELCHANGE(kBackTensionList, &CDlgDetailSetting::OnSelChangeBackTension)
-    ON_NOTIFY(NM_OUTOFMEMORY, kDensitySlider, &CDlgDetailSetting::OnOutOfMemoryDensitySlider)
-    ON_NOTIFY(NM_OUTOFMEMORY, kDryingSlider, &CDlgDetailSetting::OnOutOfMemoryDryingSlider)
-    ON_NOTIFY(NM_OUTOFMEMORY, kFeedSlider, &CDlgDetailSetting::OnOutOfMemoryFeedSlider)
-    ON_NOTIFY(NM_OUTOFMEMORY, kSuctionSlider, &CDlgDetailSetting::OnOutOfMemorySuctionSlider)
-    ON_NOTIFY(NM_RELEASEDCAPTURE, kDensitySlider, &CDlgDetailSetting::OnReleasedCaptureDensitySlider)
-    ON_NOTIFY(NM_RELEASEDCAPTURE, kDryingSlider, &CDlgDetailSetting::OnReleasedCaptureDryingSlider)
-    ON_NOTIFY(NM_RELEASEDCAPTURE, kFeedSlider, &CDlgDetailSetting::OnReleasedCaptureFeedSlider)
-    ON_NOTIFY(NM_RELEASEDCAPTURE, kSuctionSlider, &CDlgDetailSetting::OnReleasedCaptureSuctionSlider)
-    ON_EN_UPDATE(kDensityEdit, &CDlgDetailSetting::OnUpdateDensityEdit)
-    ON_EN_UPDATE(kDryingEdit, &CDlgDetailSetting::OnUpdateDryingEdit)
-    ON_EN_UPDATE(kFeedEdit, &CDlgDetailSetting::OnUpdateFeedEdit)
-    ON_EN_UPDATE(kThicknessEdit, &CDlgDetailSetting::OnUpdateThicknessEdit)
-    ON_NOTIFY(NM_CUSTOMDRAW, kDensitySlider, &CDlgDetailSetting::OnCustomDrawDensitySlider)
-    ON_NOTIFY(NM_CUSTOMDRAW, kDryingSlider, &CDlgDetailSetting::OnCustomDrawDryingSlider)
-    ON_NOTIFY(NM_CUSTOMDRAW, kFeedSlider, &CDlgDetailSetting::OnCustomDrawFeedSlider)
-    ON_CBN_EDITCHANGE(kPlatenGapList, &CDlgDetailSetting::OnEditChangePlatenGap)
-    ON_CBN_EDITUPDATE(kPlatenGapList, &CDlgDetailSetting::OnEditUpdatePlatenGap)
-    ON_CBN_SELCHANGE(kPlatenGapList, &CDlgDetailSetting::OnSelChangePlatenGap)
+ON_BN_CLICKED(kResetDefaults, &CDlgDetailSetting::OnResetDefaults)
+ON_CBN_EDITCHANGE(kBackTensionList, &CDlgDetailSetting::OnEditChangeBackTension)
+ON_CBN_EDITUPDATE(kBackTensionList, &CDlgDetailSetting::OnEditUpdateBackTension)
+ON_CBN_SELCHANGE(kBackTensionList, &CDlgDetailSetting::OnSelChangeBackTension)
+ON_NOTIFY(NM_OUTOFMEMORY, kDensitySlider, &CDlgDetailSetting::OnOutOfMemoryDensitySlider)
+ON_NOTIFY(NM_OUTOFMEMORY, kDryingSlider, &CDlgDetailSetting::OnOutOfMemoryDryingSlider)
+ON_NOTIFY(NM_OUTOFMEMORY, kFeedSlider, &CDlgDetailSetting::OnOutOfMemoryFeedSlider)
+ON_NOTIFY(NM_OUTOFMEMORY, kSuctionSlider, &CDlgDetailSetting::OnOutOfMemorySuctionSlider)
+ON_NOTIFY(NM_RELEASEDCAPTURE, kDensitySlider, &CDlgDetailSetting::OnReleasedCaptureDensitySlider)
+ON_NOTIFY(NM_RELEASEDCAPTURE, kDryingSlider, &CDlgDetailSetting::OnReleasedCaptureDryingSlider)
+ON_NOTIFY(NM_RELEASEDCAPTURE, kFeedSlider, &CDlgDetailSetting::OnReleasedCaptureFeedSlider)
+ON_NOTIFY(NM_RELEASEDCAPTURE, kSuctionSlider, &CDlgDetailSetting::OnReleasedCaptureSuctionSlider)
+ON_EN_UPDATE(kDensityEdit, &CDlgDetailSetting::OnUpdateDensityEdit)
+ON_EN_UPDATE(kDryingEdit, &CDlgDetailSetting::OnUpdateDryingEdit)
+ON_EN_UPDATE(kFeedEdit, &CDlgDetailSetting::OnUpdateFeedEdit)
+ON_EN_UPDATE(kThicknessEdit, &CDlgDetailSetting::OnUpdateThicknessEdit)
+ON_NOTIFY(NM_CUSTOMDRAW, kDensitySlider, &CDlgDetailSetting::OnCustomDrawDensitySlider)
+ON_NOTIFY(NM_CUSTOMDRAW, kDryingSlider, &CDlgDetailSetting::OnCustomDrawDryingSlider)
+ON_NOTIFY(NM_CUSTOMDRAW, kFeedSlider, &CDlgDetailSetting::OnCustomDrawFeedSlider)
+ON_CBN_EDITCHANGE(kPlatenGapList, &CDlgDetailSetting::OnEditChangePlatenGap)
+ON_CBN_EDITUPDATE(kPlatenGapList, &CDlgDetailSetting::OnEditUpdatePlatenGap)
+ON_CBN_SELCHANGE(kPlatenGapList, &CDlgDetailSetting::OnSelChangePlatenGap)
 END_MESSAGE_MAP()
 
-CDlgDetailSetting::CDlgDetailSetting(CWnd* parent) : CDialog(kTemplate, parent) {}
+CDlgDetailSetting::CDlgDetailSetting(CWnd* parent) : CDialog(kTemplate, parent) { }
 
 CDlgDetailSetting::~CDlgDetailSetting() = default;
 
@@ -196,10 +196,22 @@ void CDlgDetailSetting::OnResetDefaults()
     FillControls();
 }
 
-void CDlgDetailSetting::OnEditChangeBackTension() { UpdateData(TRUE); }
-void CDlgDetailSetting::OnEditUpdateBackTension() { UpdateData(TRUE); }
-void CDlgDetailSetting::OnEditChangePlatenGap() { UpdateData(TRUE); }
-void CDlgDetailSetting::OnEditUpdatePlatenGap() { UpdateData(TRUE); }
+void CDlgDetailSetting::OnEditChangeBackTension()
+{
+    UpdateData(TRUE);
+}
+void CDlgDetailSetting::OnEditUpdateBackTension()
+{
+    UpdateData(TRUE);
+}
+void CDlgDetailSetting::OnEditChangePlatenGap()
+{
+    UpdateData(TRUE);
+}
+void CDlgDetailSetting::OnEditUpdatePlatenGap()
+{
+    UpdateData(TRUE);
+}
 
 void CDlgDetailSetting::OnSelChangeBackTension()
 {
@@ -211,14 +223,27 @@ void CDlgDetailSetting::OnSelChangePlatenGap()
     m_platen_gap = ListSelection(*this, kPlatenGapList);
 }
 
-void CDlgDetailSetting::OnOutOfMemoryDensitySlider(NMHDR*, LRESULT* result) { *result = 0; }
-void CDlgDetailSetting::OnOutOfMemoryDryingSlider(NMHDR*, LRESULT* result) { *result = 0; }
-void CDlgDetailSetting::OnOutOfMemoryFeedSlider(NMHDR*, LRESULT* result) { *result = 0; }
-void CDlgDetailSetting::OnOutOfMemorySuctionSlider(NMHDR*, LRESULT* result) { *result = 0; }
+void CDlgDetailSetting::OnOutOfMemoryDensitySlider(NMHDR*, LRESULT* result)
+{
+    *result = 0;
+}
+void CDlgDetailSetting::OnOutOfMemoryDryingSlider(NMHDR*, LRESULT* result)
+{
+    *result = 0;
+}
+void CDlgDetailSetting::OnOutOfMemoryFeedSlider(NMHDR*, LRESULT* result)
+{
+    *result = 0;
+}
+void CDlgDetailSetting::OnOutOfMemorySuctionSlider(NMHDR*, LRESULT* result)
+{
+    *result = 0;
+}
 
 namespace {
 
-constexpr CDlgDetailSetting::SliderLink kDensityLink{&D::m_density_slider, &D::m_density, kDensityEdit, &D::m_density_text};
+constexpr CDlgDetailSetting::SliderLink kDensityLink{&D::m_density_slider, &D::m_density, kDensityEdit,
+                                                     &D::m_density_text};
 constexpr CDlgDetailSetting::SliderLink kDryingLink{&D::m_drying_time_slider, &D::m_drying_time, kDryingEdit,
                                                     &D::m_drying_time_text};
 constexpr CDlgDetailSetting::SliderLink kFeedLink{&D::m_feed_adjust_slider, &D::m_feed_adjust, kFeedEdit,
@@ -227,9 +252,10 @@ constexpr CDlgDetailSetting::SliderLink kSuctionLink{&D::m_suction_slider, &D::m
 
 }  // namespace
 
-// The value follows the slider; its edit field shows the position.
-void CDlgDetailSetting::TakeSliderPosition(const SliderLink& link)
+// The value follows the slider; its edit field shows the position. The notification answers 0.
+void CDlgDetailSetting::TakeSliderPosition(const SliderLink& link, LRESULT* result)
 {
+    *result = 0;
     this->*link.value = (this->*link.slider).GetPos();
     if (link.edit == 0) {
         return;
@@ -241,44 +267,31 @@ void CDlgDetailSetting::TakeSliderPosition(const SliderLink& link)
 
 void CDlgDetailSetting::OnReleasedCaptureDensitySlider(NMHDR*, LRESULT* result)
 {
-    TakeSliderPosition(kDensityLink);
-    *result = 0;
+    TakeSliderPosition(kDensityLink, result);
 }
-
 void CDlgDetailSetting::OnReleasedCaptureDryingSlider(NMHDR*, LRESULT* result)
 {
-    TakeSliderPosition(kDryingLink);
-    *result = 0;
+    TakeSliderPosition(kDryingLink, result);
 }
-
 void CDlgDetailSetting::OnReleasedCaptureFeedSlider(NMHDR*, LRESULT* result)
 {
-    TakeSliderPosition(kFeedLink);
-    *result = 0;
+    TakeSliderPosition(kFeedLink, result);
 }
-
 void CDlgDetailSetting::OnReleasedCaptureSuctionSlider(NMHDR*, LRESULT* result)
 {
-    TakeSliderPosition(kSuctionLink);
-    *result = 0;
+    TakeSliderPosition(kSuctionLink, result);
 }
-
 void CDlgDetailSetting::OnCustomDrawDensitySlider(NMHDR*, LRESULT* result)
 {
-    TakeSliderPosition(kDensityLink);
-    *result = 0;
+    TakeSliderPosition(kDensityLink, result);
 }
-
 void CDlgDetailSetting::OnCustomDrawDryingSlider(NMHDR*, LRESULT* result)
 {
-    TakeSliderPosition(kDryingLink);
-    *result = 0;
+    TakeSliderPosition(kDryingLink, result);
 }
-
 void CDlgDetailSetting::OnCustomDrawFeedSlider(NMHDR*, LRESULT* result)
 {
-    TakeSliderPosition(kFeedLink);
-    *result = 0;
+    TakeSliderPosition(kFeedLink, result);
 }
 
 namespace {
@@ -302,10 +315,22 @@ const CDlgDetailSetting::EditRule* RuleOf(int edit)
 
 }  // namespace
 
-void CDlgDetailSetting::OnUpdateDensityEdit() { ApplyEditRule(*RuleOf(kDensityEdit)); }
-void CDlgDetailSetting::OnUpdateDryingEdit() { ApplyEditRule(*RuleOf(kDryingEdit)); }
-void CDlgDetailSetting::OnUpdateFeedEdit() { ApplyEditRule(*RuleOf(kFeedEdit)); }
-void CDlgDetailSetting::OnUpdateThicknessEdit() { ApplyEditRule(*RuleOf(kThicknessEdit)); }
+void CDlgDetailSetting::OnUpdateDensityEdit()
+{
+    ApplyEditRule(*RuleOf(kDensityEdit));
+}
+void CDlgDetailSetting::OnUpdateDryingEdit()
+{
+    ApplyEditRule(*RuleOf(kDryingEdit));
+}
+void CDlgDetailSetting::OnUpdateFeedEdit()
+{
+    ApplyEditRule(*RuleOf(kFeedEdit));
+}
+void CDlgDetailSetting::OnUpdateThicknessEdit()
+{
+    ApplyEditRule(*RuleOf(kThicknessEdit));
+}
 
 // Runs after every change of an edit's text, typed or written here. Writing a corrected text
 // into the edit runs the rule once more on that text.

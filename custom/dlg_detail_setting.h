@@ -68,5 +68,5 @@ protected:
 private:
     void FillControls();
     void ApplyEditRule(const EditRule& rule);
-    void TakeSliderPosition(const SliderLink& link);
+    void TakeSliderPosition(const SliderLink& link, LRESULT* result);
 };

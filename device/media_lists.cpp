@@ -37,6 +37,8 @@ constexpr MediaSizeEntry kWideRollPaperRows[] = {
     {u"ARCH E Roll Paper Portrait", 256, 12960, 17280, 12876, 17196},
     {u"UserDefined", 256, 0, 0, 0, 0},
 };
+// One identifier a line, as the rows of the list above.
+// clang-format off
 constexpr const WCHAR* kWideRollPaperIdentifiers[] = {
     u"A4_Roll_Paper_Portrait",
     u"A4_Roll_Paper_Landscape",
@@ -66,6 +68,7 @@ constexpr const WCHAR* kWideRollPaperIdentifiers[] = {
     u"ARCH_E_Roll_Paper_Portrait",
     u"UserDefined",
 };
+// clang-format on
 // Rows of the wide list that the narrow list holds.
 constexpr int kNarrowRollPaperSelection[] = {0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 17, 18, 19, 20, 21, 22, 23, 26};
 
@@ -88,6 +91,7 @@ constexpr MediaSizeEntry kWideSaveRollPaperRows[] = {
     {u"ARCH E Save Roll Paper", 256, 12960, 17280, 12876, 17280},
     {u"UserDefined", 256, 0, 0, 0, 0},
 };
+// clang-format off
 constexpr const WCHAR* kWideSaveRollPaperIdentifiers[] = {
     u"A4_Save_Roll_Paper",
     u"A3_Save_Roll_Paper",
@@ -105,6 +109,7 @@ constexpr const WCHAR* kWideSaveRollPaperIdentifiers[] = {
     u"ARCH_E_Save_Roll_Paper",
     u"UserDefined",
 };
+// clang-format on
 // Rows of the wide list that the narrow list holds.
 constexpr int kNarrowSaveRollPaperSelection[] = {0, 1, 2, 3, 5, 6, 7, 9, 10, 11, 12, 14};
 
@@ -123,6 +128,7 @@ constexpr MediaSizeEntry kWideRollPaperBorderlessRows[] = {
     {u"ARCH E Roll Borderless Portrait", 256, 12960, 17308, 13044, 17308},
     {u"UserDefined", 256, 0, 0, 0, 0},
 };
+// clang-format off
 constexpr const WCHAR* kWideRollPaperBorderlessIdentifiers[] = {
     u"A2_Roll_Borderless_Landscape",
     u"A1_Roll_Borderless_Portrait",
@@ -135,6 +141,7 @@ constexpr const WCHAR* kWideRollPaperBorderlessIdentifiers[] = {
     u"ARCH_E_Roll_Borderless_Portrait",
     u"UserDefined",
 };
+// clang-format on
 // Rows of the wide list that the narrow list holds.
 constexpr int kNarrowRollPaperBorderlessSelection[] = {0, 1, 2, 3, 5, 6, 9};
 
@@ -157,6 +164,7 @@ constexpr MediaSizeEntry kWideManualFeedRows[] = {
     {u"ARCH E Manual Feed", 256, 12960, 17280, 12876, 17040},
     {u"UserDefined", 256, 0, 0, 0, 0},
 };
+// clang-format off
 constexpr const WCHAR* kWideManualFeedIdentifiers[] = {
     u"A4_Manual_Feed",
     u"A3_Manual_Feed",
@@ -174,6 +182,7 @@ constexpr const WCHAR* kWideManualFeedIdentifiers[] = {
     u"ARCH_E_Manual_Feed",
     u"UserDefined",
 };
+// clang-format on
 // Rows of the wide list that the narrow list holds.
 constexpr int kNarrowManualFeedSelection[] = {0, 1, 2, 3, 5, 6, 7, 9, 10, 11, 12, 14};
 // A narrow list: the selected rows of a wide list, in the wide list's order.

@@ -1,8 +1,6 @@
 // The Print Spool Status window and its dialog procedure.
 #include "device/spool_window.h"
 
-#include <string>
-
 #include "plotdef/mfcdll1.h"
 
 HWND g_spool_window = nullptr;
@@ -57,8 +55,10 @@ void OpenSpoolWindow(int template_id, std::int32_t copies, std::int32_t page_row
         return;
     }
     if (copies >= 2) {
-        const std::u16string title = kvwin::format(u"Print Spool Status (%d Copies)", copies);
-        SetWindowTextW(g_spool_window, title.c_str());
+        // "Print Spool Status (" + at most 11 digits and sign + " Copies)": 64 always fits.
+        WCHAR title[64];
+        swprintf_s(title, u"Print Spool Status (%d Copies)", copies);
+        SetWindowTextW(g_spool_window, title);
     } else {
         SetDlgItemTextW(g_spool_window, kSpoolUpperText, u"Current Page");
         SetDlgItemTextW(g_spool_window, kSpoolLowerText, u"");

@@ -16,6 +16,8 @@ const std::vector<DriverExport>& driver_exports() {
       {"RASTER_DRC_Caps_Loader::RASTER_DRC_Caps_Loader()", {"_ZN22RASTER_DRC_Caps_LoaderC1Ev"}},
       {"KT_RASTER_Plotter_Class_Factory::~KT_RASTER_Plotter_Class_Factory()",
        {kFactoryDestructorSymbol, "_ZN31KT_RASTER_Plotter_Class_FactoryD0Ev"}},
+      {"KT_RASTER_Plotter_Definition::CustomConfigure(HWND__*)",
+       {"_ZN28KT_RASTER_Plotter_Definition15CustomConfigureEP6HWND__"}},
       {"KT_RASTER_Plotter_Definition::Custom_Config_UI_Available()",
        {"_ZN28KT_RASTER_Plotter_Definition26Custom_Config_UI_AvailableEv"}},
       {"KT_RASTER_Plotter_Class_Factory::KD_Create_Caps_Loader(KT_Smart_Pointer<KT_Error_Handler>) const",

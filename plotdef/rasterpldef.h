@@ -56,6 +56,8 @@ public:
 
     // Always true: the driver has its Custom Properties dialog.
     KD_EXPORT bool Custom_Config_UI_Available() override;
+    // Runs the Custom Properties dialog over the host's window; true when it ended with OK.
+    KD_EXPORT bool CustomConfigure(HWND parent) override;
     // The driver's compiled help file and its topic for the host.
     KD_EXPORT bool get_driver_hints_helpfile(KT_String& help_file, KT_String& topic) override;
     // For a configured bitonal entry: palette entry 0 becomes opaque black and the answer is

@@ -48,9 +48,12 @@ Step PickColor(int id, int position)
 
 Step Type(int id, const std::u16string& text)
 {
-    // The field is emptied first; then the characters are typed one by one.
+    // As a person does: a click into the field (the dialog repaints before the first key, so a
+    // slider that lost the focus has written its position into its edit), then the field is
+    // emptied and the characters are typed one by one.
     const std::string typed(text.begin(), text.end());  // the tests type ASCII
     return [id, typed](HWND dialog) {
+        Event("click " + std::to_string(id))(dialog);
         SetDlgItemTextW(dialog, id, u"");
         Event("type " + std::to_string(id) + " \"" + typed + "\"")(dialog);
     };

@@ -147,6 +147,8 @@ TEST_P(PrintableArea, FillsTheGeometryFields)
 constexpr std::int32_t U = kUnwritten;
 constexpr std::int32_t flags(std::uint32_t value) { return static_cast<std::int32_t>(value); }
 
+// One case a row pair: its inputs, then the twelve fields it must give.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Device, PrintableArea,
     ::testing::Values(
@@ -182,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"index_before_the_first_lookup_is_user_defined", 2, 3, -1, 720, 500.0f, 800.0f, 0,
                  {14341, 23157, 14173, 22677, 14173, 22677, 0, 84, 0, flags(0x80000010), 4, 256}}),
     [](const ::testing::TestParamInfo<AreaCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(DeviceJobSetupRecord, ANewRecordIsAllZero)
 {

@@ -66,4 +66,25 @@ TEST(DevicePageColorTable, FilledFromThePaletteInColorSystemZeroOnly)
     EXPECT_EQ(g_page_color_table[0][0], 0x40) << "colour system 2 leaves the table alone";
 }
 
+// A failed cube install stops the set-up before the table is rebuilt: the table keeps the
+// rows of the last complete set-up.
+TEST(DevicePageColorTable, KeptWhenTheCubeInstallFails)
+{
+    for (auto& row : g_page_color_table)
+        row[0] = row[1] = row[2] = -1;
+    PaletteOnlyDevice index(0);
+    index.m_back_color = 0xFFFF8040u;
+    KT_Palette::fail_install_at(50);
+    bool severe = false;
+    try {
+        index.spd_initialize_palette();
+    } catch (const KT_Severe_Error& error) {
+        severe = error.get_message_id() == 102;
+    }
+    KT_Palette::fail_install_at(-1);
+    EXPECT_TRUE(severe);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(g_page_color_table[i][0], -1) << i;
+}
+
 } // namespace

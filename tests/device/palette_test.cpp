@@ -86,6 +86,45 @@ TEST_F(DevicePalette, AnotherColorSystemIsASevereError)
     EXPECT_NE(device_->get_definition(), nullptr) << "the steps before the palette are done";
 }
 
+// A host whose cube install fails part-way: the severe error with the palette location and
+// detail 115, entry 0 written, nothing after the cube. Setting the definition again without
+// the fault completes the palette.
+TEST_F(DevicePalette, FailedCubeInstallIsASevereErrorWithThePaletteHalfBuilt)
+{
+    configure(R"cfg({"res_color_mem": "Palette_Color", "custom": {"RASTER_RGB_Back_Color": 16744512}})cfg");
+    device_->set_error_handler(handler_);
+    constexpr int kStop = 100;
+    KT_Palette::fail_install_at(kStop);
+    Thrown thrown = capture([&] { device_->set_plotter_definition(definition_.get()); });
+    KT_Palette::fail_install_at(-1);
+
+    EXPECT_TRUE(thrown.host_exception);
+    EXPECT_EQ(thrown.severity, 4);
+    EXPECT_EQ(thrown.message_id, 102);
+    EXPECT_EQ(thrown.location, u"RASTER_Driver::spd_initialize_palette");
+    EXPECT_EQ(thrown.detail, u"Kavel palette install failure");
+    EXPECT_EQ(thrown.revision, u"$Workfile: raster $ $Revision: 37 $");
+    EXPECT_EQ(thrown.module, resource_module());
+
+    EXPECT_EQ(device_->m_color_system, 0);
+    EXPECT_EQ(device_->get_current_renderer_options().color_system(), 0);
+    const KT_Palette& palette = device_->m_palette;
+    EXPECT_EQ(palette.get_entry(0), word(0x40, 0x80, 0xFF)) << "the background is written first";
+    EXPECT_EQ(palette.get_entry(kStop - 1), word(102, 204, 102)) << "the cube up to the failure";
+    for (int i = kStop; i < KT_Palette::max_entries; ++i) {
+        const KT_Palette_Entry* entry = palette.get_entry_record(i);
+        EXPECT_TRUE(entry == nullptr || entry->writes == 0u) << "entry " << i << " written after the failure";
+    }
+    EXPECT_FALSE(device_->get_initial_options().is_set(KT_Renderer_Options::field_palette));
+    EXPECT_EQ(device_->get_action(kActionIndex8Image)->enabled, 0);
+
+    device_->set_plotter_definition(definition_.get());
+    EXPECT_EQ(palette.get_entry(kStop), word(102, 204, 153));
+    EXPECT_EQ(palette.get_entry(253), word(252, 252, 252));
+    EXPECT_TRUE(device_->get_initial_options().is_set(KT_Renderer_Options::field_palette));
+    EXPECT_EQ(device_->get_action(kActionIndex8Image)->enabled, 1);
+}
+
 TEST_F(DevicePalette, ActionsOfEarlierColorSystemsStayInstalled)
 {
     configure(R"cfg({"res_color_mem": "Palette_Color"})cfg");

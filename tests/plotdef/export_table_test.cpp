@@ -23,6 +23,7 @@ const std::set<std::string> kExports = {
     "RASTER_DRC_Caps_Loader::RASTER_DRC_Caps_Loader(KT_Smart_Pointer<KT_Error_Handler>)",
     "RASTER_DRC_Caps_Loader::RASTER_DRC_Caps_Loader()",
     "KT_RASTER_Plotter_Class_Factory::~KT_RASTER_Plotter_Class_Factory()",
+    "KT_RASTER_Plotter_Definition::CustomConfigure(HWND__*)",
     "KT_RASTER_Plotter_Definition::Custom_Config_UI_Available()",
     "KT_RASTER_Plotter_Class_Factory::KD_Create_Caps_Loader(KT_Smart_Pointer<KT_Error_Handler>) const",
     "KT_RASTER_Plotter_Class_Factory::KD_Create_Plotter_Capabilities(char16_t const*, char16_t const*, char16_t "

@@ -1,6 +1,7 @@
 // Palette data, colour cubes and the palette operations of the host library.
 #include "kavel/palette.h"
 
+#include <atomic>
 #include <cmath>
 
 KT_Palette_Data::KT_Palette_Data(std::size_t entries) : m_change_stamp(0), m_entries(entries, KT_Palette_Entry{0, 0}) {}
@@ -68,7 +69,32 @@ std::uint32_t level_value(int k, int levels, double gamma) noexcept
     return static_cast<std::uint32_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
 }
 
+// Palette entry at which the armed install fault stops; -1: no fault armed.
+std::atomic<int> g_install_fault_entry{-1};
+
+// The entry at which this install must stop, or -1 to write all of [first, end). Fires the
+// armed fault (and disarms it) only when the entry lies inside the range.
+int install_fault_in(int first, int end) noexcept
+{
+    int entry = g_install_fault_entry.load(std::memory_order_acquire);
+    while (entry >= first && entry < end) {
+        if (g_install_fault_entry.compare_exchange_weak(entry, -1, std::memory_order_acq_rel))
+            return entry;
+    }
+    return -1;
+}
+
 } // namespace
+
+void KT_Palette::fail_install_at(int entry) noexcept
+{
+    g_install_fault_entry.store(entry < 0 ? -1 : entry, std::memory_order_release);
+}
+
+int KT_Palette::pending_install_fault() noexcept
+{
+    return g_install_fault_entry.load(std::memory_order_acquire);
+}
 
 std::uint32_t KT_Color_Cube::get_color(int n) const noexcept
 {
@@ -145,10 +171,12 @@ bool KT_Palette::install(const KT_Color_Cube& cube)
     KT_Palette_Data* data = make_writable();
     if (!data)
         return false;
-    for (int n = 0; n < count; ++n) {
+    const int fault = install_fault_in(first, first + count);
+    const int end = fault >= 0 ? fault : first + count;
+    for (int n = 0; first + n < end; ++n) {
         KT_Palette_Entry& entry = data->get_entries()[first + n];
         ++entry.writes;
         entry.color = cube.get_color(n);
     }
-    return true;
+    return fault < 0;
 }

@@ -17,6 +17,7 @@
 
 #include "terminal_dialog_screen.h"
 #include "win32/display.h"
+#include "win32/gdi.h"
 #include "win32/input.h"
 #include "win32/text.h"
 #include "win32/window.h"
@@ -130,14 +131,92 @@ class Grid {
   int rows_ = 1;
 };
 
-// The colour an owner-drawn colour entry stands for: its item data.
-std::optional<COLORREF> entry_swatch(const WindowInfo& combo, int index) {
-  return static_cast<COLORREF>(combo.combo->entries[static_cast<std::size_t>(index)].data & 0xFFFFFFu);
-}
-
 bool owner_drawn(const WindowInfo& info) { return (info.style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
 
-// `cells` cells of an entry of a combo box: its swatch when it is owner-drawn, then its text.
+// A memory DC with a bitmap of one entry's size, like the combo box's own DC, for the owner
+// to draw an entry on.
+class EntryCanvas {
+ public:
+  EntryCanvas(HWND window, int width, int height) : window_(window), window_dc_(GetDC(window)) {
+    dc_ = CreateCompatibleDC(window_dc_);
+    bitmap_ = CreateCompatibleBitmap(window_dc_, width, height);
+    if (dc_ != nullptr && bitmap_ != nullptr) {
+      previous_ = SelectObject(dc_, bitmap_);
+    }
+  }
+  ~EntryCanvas() {
+    if (previous_ != nullptr) SelectObject(dc_, previous_);
+    if (bitmap_ != nullptr) DeleteObject(bitmap_);
+    if (dc_ != nullptr) DeleteDC(dc_);
+    if (window_dc_ != nullptr) ReleaseDC(window_, window_dc_);
+  }
+  EntryCanvas(const EntryCanvas&) = delete;
+  EntryCanvas& operator=(const EntryCanvas&) = delete;
+
+  // Null when the canvas could not be made.
+  HDC dc() const { return previous_ != nullptr ? dc_ : nullptr; }
+
+ private:
+  HWND window_;
+  HDC window_dc_;
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+};
+
+bool inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
+
+bool same_rect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// An entry of an owner-drawn combo box as its owner draws it.
+struct DrawnEntry {
+  std::optional<COLORREF> swatch;  // the first area filled short of the whole entry
+  std::u16string text;             // the text the owner wrote; empty: none
+};
+
+// Asks the owner to draw the entry (WM_DRAWITEM, as the combo box itself asks it) and reads
+// back what it drew. The entry's item data is the owner's own business: only the pixels
+// tell which colour the person sees.
+DrawnEntry draw_entry(const WindowInfo& combo, int index) {
+  DrawnEntry drawn;
+  const RECT item{0, 0, std::max(8, static_cast<int>(combo.rect.right - combo.rect.left)),
+                  std::max(8, static_cast<int>(SendMessageW(combo.handle, CB_GETITEMHEIGHT, 0, 0)))};
+  EntryCanvas canvas(combo.handle, item.right, item.bottom);
+  if (canvas.dc() == nullptr || combo.parent == nullptr) {
+    return drawn;
+  }
+  DRAWITEMSTRUCT d{};
+  d.CtlType = ODT_COMBOBOX;
+  d.CtlID = static_cast<UINT>(combo.id);
+  d.itemID = static_cast<UINT>(index);
+  d.itemAction = ODA_DRAWENTIRE;
+  d.itemState = combo.enabled ? 0u : ODS_DISABLED;
+  d.hwndItem = combo.handle;
+  d.hDC = canvas.dc();
+  d.rcItem = item;
+  d.itemData = combo.combo->entries[static_cast<std::size_t>(index)].data;
+  SendMessageW(combo.parent, WM_DRAWITEM, combo.id, reinterpret_cast<LPARAM>(&d));
+
+  for (const DcRecord& record : dc_records(canvas.dc())) {
+    const bool area = record.op == DcOp::fill || (record.op == DcOp::rectangle && record.color != CLR_INVALID);
+    if (!drawn.swatch && area && inside(record.rect, item) && !same_rect(record.rect, item)) {
+      const POINT middle{(record.rect.left + record.rect.right) / 2, (record.rect.top + record.rect.bottom) / 2};
+      const COLORREF pixel = GetPixel(canvas.dc(), middle.x, middle.y);
+      drawn.swatch = pixel != CLR_INVALID ? pixel : record.shown;
+    }
+    if (drawn.text.empty() && record.op == DcOp::text) {
+      drawn.text = record.text;
+    }
+  }
+  return drawn;
+}
+
+// `cells` cells of an entry of a combo box: for an owner-drawn one the swatch and the text
+// its owner draws, else its text.
 void put_entry(int row, int col, int cells, const WindowInfo& combo, int index, Look look) {
   const ComboInfo& list = *combo.combo;
   if (index < 0 || index >= static_cast<int>(list.entries.size())) {
@@ -145,9 +224,11 @@ void put_entry(int row, int col, int cells, const WindowInfo& combo, int index, 
     return;
   }
   std::u16string text = list.entries[static_cast<std::size_t>(index)].text;
-  if (owner_drawn(combo) && cells > 4) {
-    if (const auto swatch = entry_swatch(combo, index)) {
-      put_swatch(row, col, 2, *swatch);
+  if (owner_drawn(combo)) {
+    const DrawnEntry drawn = draw_entry(combo, index);
+    text = drawn.text.empty() ? text : drawn.text;
+    if (drawn.swatch && cells > 4) {
+      put_swatch(row, col, 2, *drawn.swatch & 0xFFFFFFu);
       put_text(row, col + 2, 1, u" ", look);
       col += 3;
       cells -= 3;
@@ -254,7 +335,7 @@ class DialogScreen {
       if (control.kind == Kind::combo && control.info.combo->dropped) draw_list(control);
     }
     put_ascii(LINES - 1, 0, COLS,
-              "Tab/Shift+Tab move  Space check/press  arrows choose  F4 open list  Enter OK  Esc cancel");
+              "Tab move  Space check/press  arrows choose  F4 list  Enter OK  Esc cancel");
     if (cursor_row >= 0) {
       curs_set(1);
       move(cursor_row, cursor_col);

@@ -87,32 +87,78 @@ void set_look(Look look) {
   attr_set(attributes, pair, nullptr);
 }
 
-// The terminal colour nearest to an RGB colour: the 6x6x6 cube of a 256-colour terminal, else
-// one of the eight basic colours.
-short terminal_color(COLORREF color) {
-  const int r = color & 0xFF;
-  const int g = (color >> 8) & 0xFF;
-  const int b = (color >> 16) & 0xFF;
-  if (COLORS >= 256) {
-    const auto level = [](int v) { return (v * 5 + 127) / 255; };
-    return static_cast<short>(16 + 36 * level(r) + 6 * level(g) + level(b));
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb rgb_of(COLORREF color) { return {static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF), static_cast<int>((color >> 16) & 0xFF)}; }
+
+int distance(const Rgb& a, const Rgb& b) { return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b); }
+
+// The sixteen basic colours as xterm shows them by default.
+constexpr Rgb kBasicColors[16] = {{0, 0, 0},     {205, 0, 0},     {0, 205, 0},     {205, 205, 0},
+                                  {0, 0, 238},   {205, 0, 205},   {0, 205, 205},   {229, 229, 229},
+                                  {127, 127, 127}, {255, 0, 0},   {0, 255, 0},     {255, 255, 0},
+                                  {92, 92, 255}, {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+
+// Colour n of a 256-colour terminal: the basic sixteen, a 6x6x6 cube, then 24 greys.
+Rgb xterm_color(int n) {
+  if (n < 16) return kBasicColors[n];
+  if (n >= 232) {
+    const int grey = 8 + 10 * (n - 232);
+    return {grey, grey, grey};
   }
-  return static_cast<short>((r >= 128 ? COLOR_RED : 0) | (g >= 128 ? COLOR_GREEN : 0) | (b >= 128 ? COLOR_BLUE : 0));
+  constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  const int cube = n - 16;
+  return {kLevels[cube / 36], kLevels[(cube / 6) % 6], kLevels[cube % 6]};
 }
 
+// The terminal colour nearest to an RGB colour. A 256-colour terminal offers its cube and
+// greys (the basic sixteen are often changed by the person's theme); others their basic
+// eight or sixteen.
+short terminal_color(COLORREF color) {
+  const Rgb want = rgb_of(color);
+  const int first = COLORS >= 256 ? 16 : 0;
+  const int end = COLORS >= 256 ? 256 : COLORS >= 16 ? 16 : 8;
+  int best = first;
+  for (int n = first; n < end; ++n) {
+    best = distance(want, xterm_color(n)) < distance(want, xterm_color(best)) ? n : best;
+  }
+  return static_cast<short>(best);
+}
+
+// Two letters for a colour on a terminal without colours: the nearest of a few plain names.
+const char* color_marker(COLORREF color) {
+  struct Named {
+    Rgb rgb;
+    const char* marker;
+  };
+  static constexpr Named kNames[] = {{{255, 255, 255}, "Wh"}, {{0, 0, 0}, "Bk"},     {{255, 0, 0}, "Rd"},
+                                     {{255, 255, 0}, "Ye"},   {{0, 255, 0}, "Gn"},   {{0, 255, 255}, "Cy"},
+                                     {{0, 0, 255}, "Bu"},     {{255, 0, 255}, "Mg"}, {{128, 128, 128}, "Gy"}};
+  const Rgb want = rgb_of(color);
+  const Named* best = &kNames[0];
+  for (const Named& named : kNames) {
+    best = distance(want, named.rgb) < distance(want, best->rgb) ? &named : best;
+  }
+  return best->marker;
+}
+
+// Colour pairs made for swatches in this session, by terminal colour.
+std::map<short, short> g_swatch_pairs;
+
 short swatch_pair(COLORREF color) {
-  static std::map<short, short> pairs;
   const short terminal = terminal_color(color);
-  const auto found = pairs.find(terminal);
-  if (found != pairs.end()) {
+  const auto found = g_swatch_pairs.find(terminal);
+  if (found != g_swatch_pairs.end()) {
     return found->second;
   }
-  const int next = kFirstSwatchPair + static_cast<int>(pairs.size());
+  const int next = kFirstSwatchPair + static_cast<int>(g_swatch_pairs.size());
   if (next >= COLOR_PAIRS || next > 0x7FFF) {
     return 0;
   }
   init_pair(static_cast<short>(next), terminal, terminal);
-  pairs.emplace(terminal, static_cast<short>(next));
+  g_swatch_pairs.emplace(terminal, static_cast<short>(next));
   return static_cast<short>(next);
 }
 
@@ -150,6 +196,7 @@ TerminalSession::TerminalSession() {
   keypad(stdscr, TRUE);
   set_escdelay(25);
   curs_set(0);
+  g_swatch_pairs.clear();  // a new screen has none of an earlier one's pairs
   if (has_colors()) {
     start_color();
     use_default_colors();
@@ -262,7 +309,7 @@ void put_frame(int top, int left, int height, int width, const std::u16string& t
 
 void put_swatch(int row, int col, int width, COLORREF color) {
   if (!has_colors()) {
-    put_ascii(row, col, width, "##");
+    put_ascii(row, col, width, color_marker(color));
     return;
   }
   const short pair = swatch_pair(color);

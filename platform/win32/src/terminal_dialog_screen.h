@@ -34,7 +34,8 @@ int put_text(int row, int col, int width, const std::u16string& text, Look look 
 int put_ascii(int row, int col, int width, const char* text, Look look = Look::normal);
 // A frame of lines; the title, when given, on the top line.
 void put_frame(int top, int left, int height, int width, const std::u16string& title, Look look = Look::frame);
-// `width` cells of a solid colour (0x00BBGGRR); as "##" when the terminal has no colours.
+// `width` cells of a solid colour (0x00BBGGRR), the nearest the terminal has; on a terminal
+// without colours two letters that name the nearest plain colour ("Wh", "Rd", "Gy", ...).
 void put_swatch(int row, int col, int width, COLORREF color);
 // Clears the cells of a rectangle.
 void clear_cells(int top, int left, int height, int width);

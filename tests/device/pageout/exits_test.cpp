@@ -1,7 +1,8 @@
 // Page output end to end for the paths the other page tests do not take: every paper of the
-// media size lists through the print-command module, rows against the page height, a raster
-// that cannot be made or read, the pixels the driver hands to BandOut in grey output, the
-// names and operating system text of the job identity, and a palette that cannot be written.
+// media size lists through the print-command module, rows against the page height (also of a
+// user-defined paper), a raster that cannot be made or read, the pixels the driver hands to
+// BandOut in grey output, the names and operating system text of the job identity, and a
+// palette that cannot be written.
 #include "pageout_fixture.h"
 
 #include <cstdio>
@@ -137,6 +138,9 @@ TEST_F(ExitsTest, BandRowsMatchThePageHeight)
         {R"json({"media_source": "P3", "media_size": "A4_Manual_Feed_(210.0_x_297.0_MM)",
              "res_color_mem": "Monochrome", "resolution": 0})json",
          false},
+        {R"json({"media_source": "P2", "media_size": "ANSI_B_Roll_Borderless_Landscape_(431.8_x_281.4_MM)",
+             "res_color_mem": "Palette_Color", "resolution": 0})json",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.config);
@@ -153,6 +157,57 @@ TEST_F(ExitsTest, BandRowsMatchThePageHeight)
         EXPECT_EQ(rows["clipped"], 0);
         EXPECT_EQ(rows["padded"], c.borderless ? 1 : 0);
         EXPECT_EQ(rows["match"], !c.borderless) << rows.dump();
+    }
+}
+
+// A user-defined paper is declared one millimetre larger than its page raster, each way: the
+// set-up record's size is the printable bounds' extent plus 1.0 (in millimetres), while the
+// raster covers the extent itself. For 500 x 800 mm at 720 dpi the raster has 22677 rows of
+// 14173 pixels and the record declares 22705 x 14201. No raster row is lost: every row
+// reaches the module, which pads the page with 28 blank rows and each row with white.
+// Borderless sends one row less, as for every borderless page.
+TEST_F(ExitsTest, UserDefinedPaperIsDeclaredOneMillimetreLargerThanItsRaster)
+{
+    struct Case {
+        const char* source;
+        const char* size;
+        int resolution;
+        int band_width;      // raster pixels sent of each row
+        int rows_sent;       // raster rows sent
+        int image_width;     // declared in the set-up record
+        int image_height;
+    };
+    const Case cases[] = {
+        {"P0", "User-Roll_Paper_(500.0_x_800.0_MM)", 0, 7087, 11339, 7100, 11352},
+        {"P2", "User-Roll_Borderless_(500.0_x_800.0_MM)", 0, 7087, 11338, 7100, 11352},
+        {"P0", "User-Roll_Paper_(500.0_x_800.0_MM)", 1, 14173, 22677, 14201, 22705},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.size) + (c.resolution == 0 ? " at 360 dpi" : " at 720 dpi"));
+        restart_dump();
+        configure(std::string("{\"media_source\": \"") + c.source + "\", \"media_size\": \"" + c.size
+                  + "\", \"res_color_mem\": \"Palette_Color\", \"resolution\": " + std::to_string(c.resolution)
+                  + "}");
+        establish();
+        EXPECT_EQ(device_->m_band_width, c.band_width);
+        begin();
+        draw_clear();
+        const device_test::Thrown thrown = end();
+        ASSERT_FALSE(thrown.threw) << script().last_refusal();
+        const nlohmann::json init_job = first_call("InitJob");
+        ASSERT_TRUE(init_job.is_object());
+        EXPECT_EQ(init_job["setup"]["image_width"], c.image_width);
+        EXPECT_EQ(init_job["setup"]["image_height"], c.image_height);
+        const nlohmann::json band = first_call("BandOut");
+        ASSERT_TRUE(band.is_object());
+        EXPECT_EQ(band["source"][2], c.band_width);
+        const nlohmann::json terminate = first_call("TerminatePage");
+        ASSERT_TRUE(terminate.is_object());
+        const nlohmann::json& rows = terminate["rows"];
+        EXPECT_EQ(rows["from_bands"], c.rows_sent);
+        EXPECT_EQ(rows["clipped"], 0);
+        EXPECT_EQ(rows["padded"], c.image_height - c.rows_sent);
+        EXPECT_EQ(rows["height"], c.image_height);
     }
 }
 

@@ -31,14 +31,15 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder_); }
 
-    std::unique_ptr<kvtest::PtyProgram> start(int rows, int cols, bool tall = false)
+    std::unique_ptr<kvtest::PtyProgram> start(int rows, int cols, bool tall = false,
+                                              std::vector<std::string> environment = {})
     {
         std::vector<std::string> args = {(folder_ / "out.txt").string()};
         if (tall) {
             args.emplace_back("tall");
         }
         auto program = std::make_unique<kvtest::PtyProgram>(KV_TEST_PROBE, args, folder_.string(),
-                                                            std::vector<std::string>{}, rows, cols);
+                                                            std::move(environment), rows, cols);
         EXPECT_TRUE(program->wait_for("Probe Settings")) << program->output();
         return program;
     }
@@ -111,6 +112,37 @@ TEST_F(TerminalDialog, ADialogLargerThanTheTerminalScrollsToTheFocus)
         const auto values = left_in_dialog();
         EXPECT_EQ(values.at("result"), "1");
         EXPECT_EQ(values.at("last"), "77");
+        fs::remove(folder_ / "out.txt");
+    }
+}
+
+// The colour list's owner draws White's swatch white although its item data say black: the
+// screen shows what the owner draws, in the nearest colour the terminal has, or as letters
+// where it has none.
+TEST_F(TerminalDialog, OwnerDrawnEntriesShowTheColourTheOwnerDraws)
+{
+    struct Case {
+        const char* term;
+        const char* white;  // what the terminal is sent for a white swatch
+        const char* black;
+    };
+    const Case cases[] = {
+        {"xterm-256color", "48;5;231m", "48;5;16m"},
+        {"xterm", "\x1b[47m", "\x1b[40m"},
+        {"xterm-mono", "Wh", "Bk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        auto probe = start(25, 80, false, {std::string("TERM=") + c.term});
+        ASSERT_TRUE(probe->wait_for("Esc cancel")) << probe->output();
+        EXPECT_NE(probe->output().find(c.white), std::string::npos) << probe->output();
+        EXPECT_EQ(probe->output().find(c.black), std::string::npos) << probe->output();
+        // Past the list, the edit, the slider, "Ask..." and the last edit to the colours.
+        probe->type(std::string(kTab) + kTab + kTab + kTab + kTab + kTab + kDown);
+        EXPECT_TRUE(probe->wait_for(c.black)) << probe->output();
+        probe->type(kEnter);
+        ASSERT_EQ(probe->wait_exit(), 0) << probe->output();
+        EXPECT_EQ(left_in_dialog().at("colors"), "1");
         fs::remove(folder_ / "out.txt");
     }
 }

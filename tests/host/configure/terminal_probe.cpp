@@ -1,10 +1,13 @@
 // terminal_probe OUT [tall]: shows one modal dialog on the terminal display backend, as kavel
 // does, and writes what the person left in it to OUT ("name=value" lines). The dialog has one
 // control of each kind the driver's dialogs use; its "Ask..." button shows a Yes/No message
-// box over it. "tall" makes the dialog taller than any small terminal.
+// box over it. Its owner-drawn colour list carries item data that are not the colours it
+// draws ("White" carries black), as the driver's colour lists do. "tall" makes the dialog
+// taller than any small terminal.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +19,16 @@
 
 namespace {
 
-enum : int { kCheck = 101, kList = 102, kEdit = 103, kSlider = 104, kAsk = 105, kLast = 106 };
+enum : int { kCheck = 101, kList = 102, kEdit = 103, kSlider = 104, kAsk = 105, kLast = 106, kColors = 107 };
+
+// The colour list's entries: the item data say the opposite of the swatch for White and Black.
+struct ColorEntry {
+    const char16_t* name;
+    COLORREF item_data;
+    COLORREF swatch;
+};
+constexpr ColorEntry kColorEntries[] = {
+    {u"White", 0x000000, 0xFFFFFF}, {u"Black", 0xFFFFFF, 0x000000}, {u"Slate", 0x000000, 0x545454}};
 
 // A dialog template in the standard in-memory layout: header, menu, class, title, font, then
 // each item DWORD-aligned with its class (an atom or a name), title and no creation data.
@@ -91,10 +103,31 @@ void record(HWND dialog)
     g_result.lines = "check=" + std::to_string(IsDlgButtonChecked(dialog, kCheck)) + "\n" + "list="
                      + std::to_string(selection) + "\n" + "edit=" + text_of(dialog, kEdit) + "\n" + "slider="
                      + std::to_string(SendDlgItemMessageW(dialog, kSlider, TBM_GETPOS, 0, 0)) + "\n"
-                     + "last=" + text_of(dialog, kLast) + "\n";
+                     + "last=" + text_of(dialog, kLast) + "\n" + "colors="
+                     + std::to_string(SendDlgItemMessageW(dialog, kColors, CB_GETCURSEL, 0, 0)) + "\n";
 }
 
-INT_PTR CALLBACK probe_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
+// An entry of the colour list: its name after a framed swatch of its own colour.
+void draw_color_entry(const DRAWITEMSTRUCT& item)
+{
+    if (item.itemID >= std::size(kColorEntries)) {
+        return;
+    }
+    const ColorEntry& entry = kColorEntries[item.itemID];
+    const RECT& r = item.rcItem;
+    const int side = r.bottom - r.top - 4;
+    SetBkColor(item.hDC, GetSysColor(COLOR_WINDOW));
+    SetTextColor(item.hDC, GetSysColor(COLOR_WINDOWTEXT));
+    ExtTextOutW(item.hDC, r.left + side + 5, r.top, ETO_OPAQUE | ETO_CLIPPED, &r, entry.name,
+                static_cast<UINT>(std::char_traits<char16_t>::length(entry.name)), nullptr);
+    const RECT swatch{r.left + 2, r.top + 2, r.left + 2 + side, r.bottom - 2};
+    HBRUSH brush = CreateSolidBrush(entry.swatch);
+    FillRect(item.hDC, &swatch, brush);
+    DeleteObject(brush);
+    FrameRect(item.hDC, &swatch, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+}
+
+INT_PTR CALLBACK probe_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
     case WM_INITDIALOG:
@@ -104,6 +137,14 @@ INT_PTR CALLBACK probe_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
         SendDlgItemMessageW(dialog, kList, CB_SETCURSEL, 0, 0);
         SendDlgItemMessageW(dialog, kSlider, TBM_SETRANGE, TRUE, MAKELPARAM(0, 10));
         SendDlgItemMessageW(dialog, kSlider, TBM_SETPOS, TRUE, 5);
+        for (const ColorEntry& entry : kColorEntries) {
+            const auto at = SendDlgItemMessageW(dialog, kColors, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.name));
+            SendDlgItemMessageW(dialog, kColors, CB_SETITEMDATA, static_cast<WPARAM>(at), entry.item_data);
+        }
+        SendDlgItemMessageW(dialog, kColors, CB_SETCURSEL, 0, 0);
+        return TRUE;
+    case WM_DRAWITEM:
+        draw_color_entry(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
         return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
@@ -145,6 +186,9 @@ int main(int argc, char** argv)
     builder.item(u"msctls_trackbar32", 0, u"", WS_TABSTOP, kSlider, 10, 62, 120, 14);
     builder.item(nullptr, 0x0080, u"Ask...", BS_PUSHBUTTON | WS_TABSTOP, kAsk, 140, 10, 50, 14);
     builder.item(nullptr, 0x0081, u"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kLast, 10, bottom - 16, 60, 12);
+    builder.item(nullptr, 0x0085, u"",
+                 CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, kColors, 110, 44, 80,
+                 60);
     builder.item(nullptr, 0x0080, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, 40, bottom, 50, 14);
     builder.item(nullptr, 0x0080, u"Cancel", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, 110, bottom, 50, 14);
 

@@ -205,4 +205,57 @@ TEST(ColorCube, InstallFailsWhenTheHostHeapIsOut)
     EXPECT_TRUE(palette.install(cube));
 }
 
+// The install's fault switch: where an install stops, what it leaves written, and that it
+// fires once, only for an install that reaches the armed entry.
+TEST(ColorCube, InstallFaultStopsAtTheArmedEntryOnce)
+{
+    struct Case {
+        int armed;           // entry armed before the install
+        bool installed;      // the install's answer
+        int last_written;    // last entry holding a cube colour; 0: none
+        int pending_after;   // the switch afterwards
+    };
+    // Cube of 216 colours from entry 1, into a palette whose entry 0 is written.
+    const Case cases[] = {
+        {-1, true, 216, -1},   // off
+        {1, false, 0, -1},     // stops before the first colour
+        {100, false, 99, -1},  // part-way
+        {216, false, 215, -1}, // the last colour
+        {0, true, 216, 0},     // before the cube: not reached, stays armed
+        {217, true, 216, 217}, // after the cube: not reached, stays armed
+    };
+    for (const Case& c : cases) {
+        KT_Color_Cube cube(6, 6, 6, 1.0, 1);
+        ASSERT_TRUE(cube.validate());
+        KT_Palette palette;
+        ASSERT_TRUE(palette.set_entry(0, 0xFF406080u));
+        KT_Palette::fail_install_at(c.armed);
+        EXPECT_EQ(palette.install(cube), c.installed) << "armed at " << c.armed;
+        EXPECT_EQ(KT_Palette::pending_install_fault(), c.pending_after) << "armed at " << c.armed;
+        KT_Palette::fail_install_at(-1);
+        EXPECT_EQ(palette.get_size(), 217) << "grown before any colour is written";
+        EXPECT_EQ(palette.get_entry(0), 0xFF406080u);
+        for (int i = 1; i <= 216; ++i) {
+            const bool written = i <= c.last_written;
+            EXPECT_EQ(palette.get_entry_record(i)->writes, written ? 1u : 0u) << "armed at " << c.armed << ", entry " << i;
+            EXPECT_EQ(palette.get_entry(i), written ? cube.get_color(i - 1) : 0u) << "armed at " << c.armed << ", entry " << i;
+        }
+    }
+}
+
+TEST(ColorCube, InstallFaultIsOffByDefaultAndAfterItFires)
+{
+    EXPECT_EQ(KT_Palette::pending_install_fault(), -1);
+    KT_Palette::fail_install_at(-7);
+    EXPECT_EQ(KT_Palette::pending_install_fault(), -1) << "every negative entry is off";
+    KT_Color_Cube cube(2, 2, 2, 1.0, 10);
+    ASSERT_TRUE(cube.validate());
+    KT_Palette palette;
+    KT_Palette::fail_install_at(12);
+    EXPECT_FALSE(palette.install(cube));
+    EXPECT_TRUE(palette.install(cube)) << "the fault fires once";
+    EXPECT_EQ(palette.get_entry_record(12)->writes, 1u);
+    EXPECT_EQ(palette.get_entry_record(10)->writes, 2u);
+}
+
 } // namespace

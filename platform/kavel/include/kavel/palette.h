@@ -120,6 +120,15 @@ public:
     // the cube is not validated or the entries cannot be written.
     bool install(const KT_Color_Cube& cube);
 
+    // Fault switch for tests, off by default: the next install that would write palette
+    // entry `entry` stops there and answers false, once. The cube's colours before that
+    // entry are written, that entry and the later ones are not; the palette has already
+    // grown to the cube's last entry. An install that does not reach the entry leaves the
+    // fault armed. A negative entry switches the fault off.
+    static void fail_install_at(int entry) noexcept;
+    // The entry at which the armed fault stops an install; -1 when none is armed.
+    static int pending_install_fault() noexcept;
+
 private:
     KT_Counted_Ref<KT_Palette_Data> m_data;
 };
