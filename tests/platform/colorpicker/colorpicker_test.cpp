@@ -176,6 +176,53 @@ TEST_F(ColorPicker, ThePictureShowsTheColours) {
   EXPECT_EQ(pixel(sample_centre), 0x7F9FFFu);
 }
 
+// On a palette screen the swatches are drawn with the palette selected in the caller's DC:
+// each shows the nearest colour of that palette.
+TEST_F(ColorPicker, SwatchesUseTheCallersPalette) {
+  ASSERT_TRUE(kvwin::set_display_bits(8));
+  // A 6 x 6 x 6 cube at entries 10-225, as the colour lists' palette has it.
+  std::vector<std::uint8_t> storage(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
+  auto* log = reinterpret_cast<LOGPALETTE*>(storage.data());
+  log->palVersion = 0x300;
+  log->palNumEntries = 256;
+  for (int i = 0; i < 256; ++i) {
+    log->palPalEntry[i] = PALETTEENTRY{0, 0, 0, 0};
+  }
+  for (int i = 0; i < 216; ++i) {
+    log->palPalEntry[10 + i] = PALETTEENTRY{static_cast<BYTE>(i / 36 * 51), static_cast<BYTE>(i / 6 % 6 * 51),
+                                            static_cast<BYTE>(i % 6 * 51), PC_NOCOLLAPSE};
+  }
+  HPALETTE palette = CreatePalette(log);
+  ASSERT_NE(palette, nullptr);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectPalette(memory, palette, FALSE);
+  RealizePalette(memory);
+
+  std::optional<kvwin::Image> image;
+  POINT centre{};
+  bool selected = false;
+  screen().push_input([&](HWND d) {
+    HWND swatch = GetDlgItem(d, kFirstSwatch + 11);  // 0x7F7FFF
+    image = kvwin::render_window(d);
+    for (const auto& r : kvwin::window_records(swatch)) {
+      selected = selected || (r.op == kvwin::DcOp::select_palette && r.palette == palette);
+    }
+    RECT client{};
+    GetClientRect(swatch, &client);
+    const POINT at = kvwin::client_on_picture(swatch).value_or(POINT{});
+    centre = POINT{at.x + client.right / 2, at.y + client.bottom / 2};
+    click(d, IDCANCEL);
+  });
+  EXPECT_EQ(choose_(CDC::FromHandle(memory), 3, 256, 0, 0), 3);
+  SelectPalette(memory, static_cast<HPALETTE>(previous), FALSE);
+  DeleteDC(memory);
+  DeleteObject(palette);
+  kvwin::set_display_bits(32);
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(selected);
+  EXPECT_EQ(image->color_at(centre.x, centre.y), RGB(255, 102, 102));
+}
+
 // A module of the same name in the current folder is never taken.
 TEST(ColorPickerLoading, TheCurrentFolderIsNotSearched) {
   std::string folder = ::testing::TempDir() + "kv_color_cwd_XXXXXX";
