@@ -1,6 +1,7 @@
 // The Paper Config dialog.
 #include "custom/dlg_detail_setting.h"
 
+#include <algorithm>
 #include <array>
 
 #include "custom/detail_state.h"
@@ -358,10 +359,12 @@ void CDlgDetailSetting::ApplyEditRule(const EditRule& rule)
             return;
         }
     }
-    // Digits only: at most three characters, so the value cannot overflow.
+    // Digits only. A hand-over value from outside the dialogs can be longer than the field
+    // takes; past every range the value stops growing, so it cannot overflow.
+    constexpr int kBeyondEveryRange = 1000;
     int value = 0;
     for (int i = is_sign(first) ? 1 : 0; i < length; ++i) {
-        value = value * 10 + (text.GetAt(i) - u'0');
+        value = std::min(value * 10 + (text.GetAt(i) - u'0'), kBeyondEveryRange);
     }
     if (first == u'-') {
         value = -value;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -55,6 +56,19 @@ int nearest_entry(const KT_Palette& palette, std::uint32_t word)
 std::uint8_t over_white(std::uint8_t channel, std::uint8_t alpha)
 {
     return static_cast<std::uint8_t>((channel * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
+// The host word of an RGBA picture pixel, in memory order blue, green, red, a top byte of 255;
+// with `keep_transparency`, a mostly transparent pixel is white with a top byte of 0.
+std::uint32_t rgb32_word(const std::uint8_t* p, bool keep_transparency)
+{
+    if (keep_transparency && p[3] < 128) {
+        return 0x00FFFFFFu;
+    }
+    const std::uint8_t bytes[4] = {over_white(p[2], p[3]), over_white(p[1], p[3]), over_white(p[0], p[3]), 255};
+    std::uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    return word;
 }
 
 class Element_Drawer {
@@ -250,29 +264,32 @@ private:
     static KT_Shared_Image* make_rgb32(const DrawingPicture& picture, const std::vector<std::int32_t>& columns,
                                        const std::vector<std::int32_t>& rows, bool keep_transparency)
     {
-        const auto width = static_cast<std::int32_t>(columns.size());
-        const auto height = static_cast<std::int32_t>(rows.size());
+        // Written straight into the image's own rows: a photograph at device resolution is
+        // large, and a second copy of it would double the memory the plot needs. Each picture
+        // row is converted once into host words; a row that repeats the one above is a copy of it.
+        std::vector<std::uint32_t> words(static_cast<std::size_t>(picture.width));
+        std::int32_t converted = -1;
+        const std::uint8_t* previous = nullptr;
         const std::size_t stride = columns.size() * 4;
-        std::vector<std::uint8_t> out(stride * rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const std::uint8_t* source = picture.rgba.data() + static_cast<std::size_t>(rows[i]) * picture.width * 4;
-            std::uint8_t* target = out.data() + i * stride;
-            for (std::size_t j = 0; j < columns.size(); ++j) {
-                const std::uint8_t* p = source + static_cast<std::size_t>(columns[j]) * 4;
-                std::uint8_t* q = target + j * 4;
-                if (keep_transparency && p[3] < 128) {
-                    q[0] = q[1] = q[2] = 255;
-                    q[3] = 0;
-                    continue;
-                }
-                // The host's byte order: blue, green, red, a top byte.
-                q[0] = over_white(p[2], p[3]);
-                q[1] = over_white(p[1], p[3]);
-                q[2] = over_white(p[0], p[3]);
-                q[3] = 255;
+        const auto write_row = [&](std::int32_t i, std::uint8_t* target) {
+            const std::int32_t source_row = rows[static_cast<std::size_t>(i)];
+            if (source_row == converted && previous != nullptr) {
+                std::memcpy(target, previous, stride);
+                previous = target;
+                return;
             }
-        }
-        return KT_Shared_Image::create_rgb32(width, height, out.data(), static_cast<std::int32_t>(stride));
+            const std::uint8_t* source = picture.rgba.data() + static_cast<std::size_t>(source_row) * picture.width * 4;
+            for (std::size_t x = 0; x < words.size(); ++x) {
+                words[x] = rgb32_word(source + x * 4, keep_transparency);
+            }
+            for (std::size_t j = 0; j < columns.size(); ++j) {
+                std::memcpy(target + j * 4, &words[static_cast<std::size_t>(columns[j])], 4);
+            }
+            converted = source_row;
+            previous = target;
+        };
+        return KT_Shared_Image::create_rgb32(static_cast<std::int32_t>(columns.size()),
+                                             static_cast<std::int32_t>(rows.size()), write_row);
     }
 
     static KT_Shared_Image* make_index8(const DrawingPicture& picture, const std::vector<std::int32_t>& columns,

@@ -4,11 +4,16 @@
 
 #include <sys/stat.h>
 
+#include <limits>
+#include <stdexcept>
+
 #include "custom/color_table.h"
 #include "definition_fixtures.h"
 #include "dialog_fixture.h"
 #include "kavel/object.h"
 #include "kavel/spmem_pool.h"
+#include "kcreg/kcreg.h"
+#include "win32/input.h"
 
 using namespace dialog_test;
 namespace fs = std::filesystem;
@@ -86,6 +91,40 @@ TEST_F(CustomConfigure, TheHostsWindowStaysUsable)
     EXPECT_FALSE(Run({Cancel()}, host));
     EXPECT_TRUE(IsWindow(host));
     DestroyWindow(host);
+}
+
+TEST_F(CustomConfigure, AnExceptionOutOfTheDialogUndoesEverything)
+{
+    HWND host = CreateWindowExW(0, u"Static", u"host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    const void* key = dynamic_cast<const void*>(definition_.get());
+    const int references = SPMP()->reference_count(key);
+    kvwin::headless_backend().push_input([](HWND) { throw std::runtime_error("out of the dialog"); });
+    EXPECT_THROW(definition_->CustomConfigure(host), std::runtime_error);
+    // The definition is alive and counted as before, the host's window is still there, and
+    // the next dialog runs as usual.
+    EXPECT_EQ(SPMP()->reference_count(key), references);
+    EXPECT_TRUE(IsWindow(host));
+    EXPECT_TRUE(Run({Ok()}, host));
+    EXPECT_EQ(SPMP()->reference_count(key), references);
+    DestroyWindow(host);
+}
+
+TEST_F(CustomConfigure, HelpOpensItsTopicAndF1Nothing)
+{
+    kcreg::clear_help_requests();
+    ASSERT_FALSE(Run({[](HWND dialog) {
+                          std::string error;
+                          const auto f1 = kvwin::parse_input_line("key F1", error);
+                          ASSERT_TRUE(f1) << error;
+                          kvwin::apply_input(dialog, *f1);
+                          EXPECT_TRUE(kcreg::help_requests().empty());
+                      },
+                      Click(kHelp), Cancel()}));
+    const auto requests = kcreg::help_requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].help_file, u"drv_zanto_mr36x58x_en.chm");
+    EXPECT_EQ(requests[0].topic, u"html/menu02");
 }
 
 TEST_F(CustomConfigure, OkWritesTheResolutionInUseFromTheDialogAndTheOtherFromTheSameSlot)
@@ -191,6 +230,12 @@ TEST_F(CustomConfigure, InitialisationShowsTheConfiguration)
          false, gamma, 1, false, true},
         {"Color10Mode 0 checks no cartridge", kPalette360, [this] { set_long(u"Color10Mode", 0); },
          u"Quality Selection: Fast", list_a, 0, true, gamma, 1, false, false},
+        {"CartrigeOpt 2 with Color10Mode 1 is Photo Black", kPalette360,
+         [this] {
+             set_long(u"Color10Mode", 1);
+             set_long(u"CartrigeOpt", 2);
+         },
+         u"Quality Selection: Fast", list_c, 0, true, gamma, 1, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,26 +340,29 @@ TEST_F(CustomConfigure, OtherColorsRunsThePickerFromColorDll)
     constexpr int kPickerSwatch = 1000;  // the picker's swatch n is control 1000 + n
     struct Case {
         const char* name;
+        LONG initial;
         std::vector<Step> picker;  // what the person does in the picker
         LONG stored;
+        std::u16string shown;
     };
     const LONG index100 = static_cast<LONG>(kIndexColorTable[100]);
+    const LONG grey = 0x545454;  // index colour 250
     const Case cases[] = {
-        {"a swatch chosen with OK", {Click(kPickerSwatch + 100), Ok()}, index100},
-        {"the picker cancelled", {Click(kPickerSwatch + 100), Cancel()}, 0x0000FF},
-        {"index 0 is no choice", {Click(kPickerSwatch), Ok()}, 0x0000FF},
+        {"a swatch chosen with OK", 0x0000FF, {Click(kPickerSwatch + 100), Ok()}, index100, u"Other Colors"},
+        {"the picker cancelled", 0x0000FF, {Click(kPickerSwatch + 100), Cancel()}, 0x0000FF, u"Red"},
+        {"index 0 is no choice", 0x0000FF, {Click(kPickerSwatch), Ok()}, 0x0000FF, u"Red"},
+        {"index 1 from a custom colour is red", grey, {Click(kPickerSwatch + 1), Ok()}, 0x0000FF, u"Red"},
+        {"the row's own number changes nothing", grey, {Click(kPickerSwatch + 250), Ok()}, grey, u"Other Colors"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset();
         set_bool(u"RASTER_ChangeColor", true);
         set_bool(u"RASTER_ConvertColor1", true);
-        set_long(u"RASTER_RGB_Swap1_IndexColor", 0x0000FF);  // Red
+        set_long(u"RASTER_RGB_Swap1_IndexColor", c.initial);
         std::vector<Step> steps = {PickColor(kConverted1, kOtherColorsPosition)};
         steps.insert(steps.end(), c.picker.begin(), c.picker.end());
-        steps.push_back(Look([&](HWND d) {
-            EXPECT_EQ(Text(d, kConverted1), c.stored == 0x0000FF ? u"Red" : u"Other Colors");
-        }));
+        steps.push_back(Look([&](HWND d) { EXPECT_EQ(Text(d, kConverted1), c.shown); }));
         steps.push_back(Ok());
         ASSERT_TRUE(Run(steps));
         EXPECT_EQ(Long(u"RASTER_RGB_Swap1_IndexColor"), c.stored);
@@ -381,6 +429,16 @@ Step ExportTo(const fs::path& path)
     };
 }
 
+// The paper list's selection notification with the selection as it is (the list sends it when
+// the person picks the entry already selected).
+Step PaperSelectionNotified()
+{
+    return [](HWND dialog) {
+        SendMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(kPaperList | CBN_SELCHANGE << 16),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, kPaperList)));
+    };
+}
+
 }  // namespace
 
 TEST_F(CustomConfigure, ImportMessages)
@@ -443,20 +501,36 @@ TEST_F(CustomConfigure, ImportMessages)
 
 TEST_F(CustomConfigure, ImportLoadsTheCurrentPaper)
 {
-    configure(kMono360);
-    set_long(u"PaperKindMode_mk_mono", 3);  // flagged: the gamma list is the mono gamma list
-    const fs::path file = folder_ / "in" / "zanto36X58X.px_";
-    fs::create_directory(folder_ / "in");
-    const store_test::Values mine = {0, 0, -12, 34, 56, 3, 2, 11, 1, 4};
-    WriteFile(file, store_test::CanonicalText([&](int dpi, int paper) {
-                  return store_test::ValueLine(dpi == 360 && paper == 16 ? mine : DefaultsOf(dpi, paper));
-              }));
-    ASSERT_TRUE(Run({ImportFile(file), Look([&](HWND d) {
-                         EXPECT_EQ(Selection(d, kGammaList), 4);
-                         EXPECT_FALSE(Checked(d, kBidirectional));
-                     }),
-                     Ok()}));
-    EXPECT_EQ(Items(kNames360), mine);
+    struct Case {
+        const char* name;
+        const char* config;
+        const WCHAR* paper_item;
+        LONG position;
+        int paper;  // its number in the file
+        store_test::Values values;
+        int gamma_selection;  // the mono gamma for a flagged monochrome paper, else the gamma
+    };
+    const Case cases[] = {
+        {"flagged monochrome paper", kMono360, u"PaperKindMode_mk_mono", 3, 16, {0, 0, -12, 34, 56, 3, 2, 11, 1, 4}, 4},
+        {"colour paper", kPalette360, u"PaperKindMode_mk_color", 2, 3, {0, 0, 12, 3, -56, 1, 2, 5, 3, 2}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        configure(c.config);
+        set_long(c.paper_item, c.position);
+        const fs::path file = folder_ / "in" / "zanto36X58X.px_";
+        fs::create_directory(folder_ / "in");
+        WriteFile(file, store_test::CanonicalText([&](int dpi, int paper) {
+                      return store_test::ValueLine(dpi == 360 && paper == c.paper ? c.values : DefaultsOf(dpi, paper));
+                  }));
+        ASSERT_TRUE(Run({ImportFile(file), Look([&](HWND d) {
+                             EXPECT_EQ(Selection(d, kGammaList), c.gamma_selection);
+                             EXPECT_FALSE(Checked(d, kBidirectional));
+                         }),
+                         Ok()}));
+        EXPECT_EQ(Items(kNames360), c.values);
+    }
 }
 
 TEST_F(CustomConfigure, ExportMessages)
@@ -641,6 +715,224 @@ TEST_F(CustomConfigure, AllocationFailureDuringImportIsReported)
     }
 }
 
+TEST_F(CustomConfigure, ExportIsPermittedUntilAPerPaperSettingChanges)
+{
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;  // in a dialog opened after a confirmed OK
+        bool exported;
+    };
+    const Case cases[] = {
+        {"nothing changed", {}, true},
+        {"quality", {Select(kQualityList, 1)}, true},
+        {"colour conversion", {Click(kApplyColorConversion)}, true},
+        {"Paper Config cancelled", {Click(kPaperConfig), Cancel()}, true},
+        {"Paper Config confirmed", {Click(kPaperConfig), Ok()}, false},
+        {"gamma", {Select(kGammaList, 0)}, false},
+        {"another paper", {Select(kPaperList, 2)}, false},
+        {"the same paper again", {PaperSelectionNotified()}, false},
+        {"the cartridge in use", {Click(kMatteBlack)}, false},
+        {"the other cartridge", {Click(kPhotoBlack)}, false},
+        {"bidirectional printing", {Click(kBidirectional)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        configure(kPalette360);
+        const fs::path target = folder_ / "backup";
+        fs::create_directory(target);
+        ASSERT_TRUE(Run({Ok()}));
+        kvwin::headless_backend().clear();
+        std::vector<Step> steps = c.steps;
+        steps.push_back(ExportTo(target / "x.px_"));
+        steps.push_back(Cancel());
+        ASSERT_FALSE(Run(steps));
+        EXPECT_EQ(fs::exists(target / "zanto36X58X.px_"), c.exported);
+        EXPECT_EQ(Boxes().size(), c.exported ? 0u : 1u);
+    }
+}
+
+TEST_F(CustomConfigure, SelectingTheCurrentPaperAgainReloadsItFromItsSlot)
+{
+    configure(kPalette360);
+    ASSERT_TRUE(Run({Select(kGammaList, 0), Click(kBidirectional), Click(kPaperConfig), Type(kThicknessEdit, u"9"),
+                     Ok(), PaperSelectionNotified(), Look([&](HWND d) {
+                         EXPECT_EQ(Selection(d, kGammaList), DefaultsOf(360, 1)[0]);
+                         EXPECT_EQ(Checked(d, kBidirectional), DefaultsOf(360, 1)[1] == 1);
+                     }),
+                     Ok()}));
+    EXPECT_EQ(Items(kNames360), DefaultsOf(360, 1));
+    EXPECT_TRUE(ReadFile(WorkingFile()) == store_test::DefaultText());
+}
+
+TEST_F(CustomConfigure, TheMonoGammaListChangesOnlyTheMonoGamma)
+{
+    configure(kMono360);
+    set_long(u"PaperKindMode_mk_mono", 3);  // paper 16, flagged
+    set_long(u"GammaMode_360", 1);
+    set_long(u"MonoGammaMode_360", 4);
+    ASSERT_TRUE(Run({Select(kGammaList, 2), Ok()}));
+    EXPECT_EQ(Long(u"MonoGammaMode_360"), 2);
+    EXPECT_EQ(Long(u"GammaMode_360"), 1);
+    const std::string line = store_test::ValueLine(Items(kNames360));
+    EXPECT_NE(ReadFile(WorkingFile()).find("<paper16>\n      " + line), std::string::npos);
+}
+
+TEST_F(CustomConfigure, AWorkingFileThatCannotBeReplacedIsReportedAndChangesNothing)
+{
+    struct Case {
+        const char* name;
+        bool import;  // else OK
+        std::u16string message;
+    };
+    const Case cases[] = {
+        {"OK", false,
+         u"The advanced definitions could not be saved in the working file.\nThe settings have not been stored."},
+        {"Import", true, u"The selected file could not be imported."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        configure(kPalette360);
+        kvwin::headless_backend().clear();
+        const fs::path file = folder_ / "in" / "zanto36X58X.px_";
+        fs::create_directory(folder_ / "in");
+        WriteFile(file, store_test::CanonicalText([](int dpi, int paper) {
+                      store_test::Values v = DefaultsOf(dpi, paper);
+                      v[0] = 0;  // gamma "1.8" for every paper
+                      return store_test::ValueLine(v);
+                  }));
+        ASSERT_FALSE(Run({Click(kBidirectional),
+                          Look([&](HWND) {
+                              // A folder with content takes the working file's place: nothing can
+                              // be moved there.
+                              fs::remove(WorkingFile());
+                              fs::create_directories(WorkingFile() / "kept");
+                          }),
+                          c.import ? ImportFile(file) : Ok(),
+                          Look([&](HWND d) {
+                              EXPECT_FALSE(kvwin::window_info(d)->ended);
+                              EXPECT_EQ(Selection(d, kGammaList), 1);  // nothing was loaded
+                          }),
+                          Cancel()}));
+        const auto boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.message);
+        EXPECT_EQ(boxes[0].caption, u"Custom Properties Error");
+        EXPECT_EQ(boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(Long(u"BothSideProcess_360"), 1);
+        EXPECT_TRUE(fs::is_directory(WorkingFile() / "kept"));
+    }
+}
+
+TEST_F(CustomConfigure, WithoutAWorkingFileImportAndExportRefuse)
+{
+    const fs::path file = folder_ / "in" / "zanto36X58X.px_";
+    fs::create_directory(folder_ / "in");
+    WriteFile(file, store_test::DefaultText());
+    // A temporary folder whose path leaves no room for the file name: the store has no file.
+    fs::path deep = folder_;
+    while (deep.string().size() < kWorkingFilePathLength - 10) {
+        deep /= std::string(100, 'd');
+    }
+    fs::create_directories(deep);
+    setenv("TMPDIR", deep.c_str(), 1);
+    ASSERT_TRUE(Run({Ok()}));  // confirmed, so Export gets past its first check
+    kvwin::headless_backend().clear();
+    ASSERT_TRUE(Run({Click(kExport), ImportFile(file), Ok()}));
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.text, u"There is no working advanced definitions file (no usable temporary folder).");
+        EXPECT_EQ(box.caption, u"Custom Properties Error");
+    }
+    EXPECT_FALSE(fs::exists(deep / "zanto36X58X.px_"));
+}
+
+TEST_F(CustomConfigure, OkWithAPaperWithoutASlotLeavesTheOtherResolution)
+{
+    configure(kPalette360);
+    set_long(u"PaperKindMode_mk_color", 9);  // no paper 10 in list A
+    const store_test::Values other = {1, 0, -9, 9, 9, 3, 2, 9, 4, 2};
+    SetItems(kNames720, other);
+    const store_test::Values mine = {0, 1, 10, 20, -30, 2, 3, 7, 4, 1};
+    SetItems(kNames360, mine);
+    ASSERT_TRUE(Run({Ok()}));
+    EXPECT_EQ(Items(kNames720), other);
+    EXPECT_EQ(Items(kNames360), mine);
+    EXPECT_EQ(Long(u"PaperKindMode_mk_color"), 9);
+    EXPECT_EQ(ReadFile(WorkingFile()), store_test::DefaultText());
+}
+
+TEST_F(CustomConfigure, PaperConfigSliders)
+{
+    struct Case {
+        int slider;
+        int position;
+        int edit;  // 0: the slider has no edit field
+        const WCHAR* item;
+    };
+    const Case cases[] = {
+        {kDensitySlider, -25, kDensityEdit, u"InkDensity_360"},
+        {kDensitySlider, 50, kDensityEdit, u"InkDensity_360"},
+        {kDryingSlider, 33, kDryingEdit, u"PathDelayTime_360"},
+        {kFeedSlider, -70, kFeedEdit, u"FeedOffset_360"},
+        {kSuctionSlider, 4, 0, u"VacuumIndex_360"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slider);
+        SCOPED_TRACE(c.position);
+        reset();
+        configure(kPalette360);
+        ASSERT_TRUE(Run({Click(kPaperConfig), Slide(c.slider, c.position), Look([&](HWND d) {
+                             EXPECT_EQ(SliderPosition(d, c.slider), c.position);
+                             if (c.edit) {
+                                 const std::string shown = std::to_string(c.position);
+                                 EXPECT_EQ(Text(d, c.edit), std::u16string(shown.begin(), shown.end()));
+                             }
+                         }),
+                         Ok(), Ok()}));
+        EXPECT_EQ(Long(c.item), c.position);
+    }
+}
+
+TEST_F(CustomConfigure, PaperConfigClampsHandOverValuesOutsideTheirRanges)
+{
+    struct Case {
+        const char* name;
+        const WCHAR* item;
+        LONG stored;
+        int edit;
+        std::u16string shown;
+        int slider;  // 0: the field has no slider
+        LONG written;
+    };
+    constexpr LONG kLowest = std::numeric_limits<LONG>::min();
+    constexpr LONG kHighest = std::numeric_limits<LONG>::max();
+    const Case cases[] = {
+        {"density -100", u"InkDensity_360", -100, kDensityEdit, u"-50", kDensitySlider, -50},
+        {"density at the lowest long", u"InkDensity_360", kLowest, kDensityEdit, u"-50", kDensitySlider, -50},
+        {"feed at the highest long", u"FeedOffset_360", kHighest, kFeedEdit, u"70", kFeedSlider, 70},
+        {"feed at the lowest long", u"FeedOffset_360", kLowest, kFeedEdit, u"-70", kFeedSlider, -70},
+        {"drying time 99", u"PathDelayTime_360", 99, kDryingEdit, u"50", kDryingSlider, 50},
+        {"thickness at the highest long", u"PaperThick_360", kHighest, kThicknessEdit, u"15", 0, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        configure(kPalette360);
+        set_long(c.item, c.stored);
+        ASSERT_TRUE(Run({Click(kPaperConfig), Look([&](HWND d) {
+                             EXPECT_EQ(Text(d, c.edit), c.shown);
+                             if (c.slider) {
+                                 EXPECT_EQ(SliderPosition(d, c.slider), c.written);
+                             }
+                         }),
+                         Ok(), Ok()}));
+        EXPECT_EQ(Long(c.item), c.written);
+    }
+}
+
 namespace {
 
 int CountPixels(const kvwin::Image& image, std::uint32_t rgb)
@@ -661,7 +953,6 @@ std::uint32_t Rgb(COLORREF color)
 
 TEST_F(CustomConfigure, ScreenshotsShowSwatchesAndGreyedControls)
 {
-    GTEST_SKIP() << "waits for owner-drawn controls in the window rendering";
     set_bool(u"RASTER_ChangeColor", true);
     set_bool(u"RASTER_ConvertColor1", true);
     set_bool(u"RASTER_ConvertColor2", false);

@@ -2,7 +2,10 @@
 // the pixels it keeps, one band out at a time.
 #include "kavel/shared_image.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -25,7 +28,28 @@ std::int64_t row_bytes(std::int32_t format, std::int32_t width) noexcept
     }
 }
 
+// Pixel memory, not cleared: every creator writes all of it. A large image (a photograph at
+// device resolution runs to hundreds of MB) is aligned to and advised for huge pages, so that
+// the kernel maps it with one fault per 2 MB rather than one per 4 KB page.
+constexpr std::size_t k_huge_page = std::size_t{2} << 20;
+
+std::uint8_t* allocate_pixels(std::size_t bytes) noexcept
+{
+    if (bytes < k_huge_page)
+        return static_cast<std::uint8_t*>(std::malloc(bytes));
+    const std::size_t rounded = (bytes + k_huge_page - 1) / k_huge_page * k_huge_page;
+    auto* pixels = static_cast<std::uint8_t*>(std::aligned_alloc(k_huge_page, rounded));
+    if (pixels)
+        madvise(pixels, rounded, MADV_HUGEPAGE); // a hint; refused is fine
+    return pixels;
+}
+
 } // namespace
+
+void KT_Shared_Image::Pixels_Free::operator()(std::uint8_t* pixels) const noexcept
+{
+    std::free(pixels);
+}
 
 // The source of a banded image made by make_banded().
 struct KT_Shared_Image::Band_Source {
@@ -213,79 +237,92 @@ KT_Shared_Image::~KT_Shared_Image()
     delete m_own_source;
 }
 
-// The common part of the three creators of images with pixels.
-static KT_Shared_Image* copy_rows(KT_Shared_Image* image, std::int32_t format, std::int32_t width, std::int32_t height,
-                                  const std::uint8_t* rows, std::int32_t stride, std::vector<std::uint8_t>& pixels,
-                                  std::int32_t& own_stride) noexcept
+static bool valid_size(std::int32_t format, std::int32_t width, std::int32_t height) noexcept
 {
+    if (width < 1 || height < 1)
+        return false;
     const std::int64_t bytes = row_bytes(format, width);
+    return bytes <= INT32_MAX && bytes * height <= (std::int64_t{1} << 31);
+}
+
+// The common part of the creators of images with pixels. The pixel memory is left as the
+// allocator gives it: `write_row` writes every byte of it.
+KT_Shared_Image* KT_Shared_Image::create_filled(std::int32_t format, std::int32_t width, std::int32_t height,
+                                                const Row_Writer& write_row)
+{
+    if (!valid_size(format, width, height) || !write_row)
+        return nullptr;
+    const std::int64_t bytes = row_bytes(format, width);
+    auto* image = new KT_Shared_Image;
     if (!image)
         return nullptr;
-    try {
-        pixels.resize(static_cast<std::size_t>(bytes * height));
-    } catch (const std::bad_alloc&) {
+    image->m_pixels.reset(allocate_pixels(static_cast<std::size_t>(bytes * height)));
+    if (!image->m_pixels) {
         delete image;
         return nullptr;
     }
-    for (std::int32_t r = 0; r < height; ++r)
-        std::memcpy(pixels.data() + bytes * r, rows + static_cast<std::int64_t>(stride) * r, static_cast<std::size_t>(bytes));
-    own_stride = static_cast<std::int32_t>(bytes);
+    image->m_format = format;
+    image->m_width = width;
+    image->m_height = height;
+    image->m_stride = static_cast<std::int32_t>(bytes);
+    try {
+        for (std::int32_t r = 0; r < height; ++r)
+            write_row(r, image->m_pixels.get() + bytes * r);
+    } catch (...) {
+        delete image;
+        throw;
+    }
     return image;
 }
 
-static bool valid_rows(std::int32_t format, std::int32_t width, std::int32_t height, const std::uint8_t* rows,
-                       std::int32_t stride) noexcept
+KT_Shared_Image* KT_Shared_Image::create_copied(std::int32_t format, std::int32_t width, std::int32_t height,
+                                                const std::uint8_t* rows, std::int32_t stride)
 {
-    if (width < 1 || height < 1 || !rows)
-        return false;
     const std::int64_t bytes = row_bytes(format, width);
-    return bytes <= INT32_MAX && stride >= bytes && bytes * height <= (std::int64_t{1} << 31);
+    if (!rows || stride < bytes)
+        return nullptr;
+    return create_filled(format, width, height, [&](std::int32_t r, std::uint8_t* out) {
+        std::memcpy(out, rows + static_cast<std::int64_t>(stride) * r, static_cast<std::size_t>(bytes));
+    });
 }
 
 KT_Shared_Image* KT_Shared_Image::create_index8(std::int32_t width, std::int32_t height, const std::uint8_t* rows,
                                                 std::int32_t stride, const std::uint32_t* palette256)
 {
-    if (!valid_rows(format_index8, width, height, rows, stride) || !palette256)
+    if (!palette256)
         return nullptr;
-    auto* image = new KT_Shared_Image;
+    KT_Shared_Image* image = create_copied(format_index8, width, height, rows, stride);
     if (!image)
         return nullptr;
-    image->m_format = format_index8;
-    image->m_width = width;
-    image->m_height = height;
-    image->m_palette.assign(palette256, palette256 + 256);
-    return copy_rows(image, format_index8, width, height, rows, stride, image->m_pixels, image->m_stride);
+    try {
+        image->m_palette.assign(palette256, palette256 + 256);
+    } catch (const std::bad_alloc&) {
+        delete image;
+        return nullptr;
+    }
+    return image;
 }
 
 KT_Shared_Image* KT_Shared_Image::create_rgb32(std::int32_t width, std::int32_t height, const std::uint8_t* rows,
                                                std::int32_t stride)
 {
-    if (!valid_rows(format_rgb32, width, height, rows, stride))
-        return nullptr;
-    auto* image = new KT_Shared_Image;
-    if (!image)
-        return nullptr;
-    image->m_format = format_rgb32;
-    image->m_width = width;
-    image->m_height = height;
-    return copy_rows(image, format_rgb32, width, height, rows, stride, image->m_pixels, image->m_stride);
+    return create_copied(format_rgb32, width, height, rows, stride);
+}
+
+KT_Shared_Image* KT_Shared_Image::create_rgb32(std::int32_t width, std::int32_t height, const Row_Writer& write_row)
+{
+    return create_filled(format_rgb32, width, height, write_row);
 }
 
 KT_Shared_Image* KT_Shared_Image::create_bitonal(std::int32_t width, std::int32_t height, const std::uint8_t* rows,
                                                  std::int32_t stride, const KT_Bitonal_Format& format)
 {
-    if (!valid_rows(format_bitonal, width, height, rows, stride))
-        return nullptr;
     if (format.format != KT_Bitonal_Format::bitonal_set_is_light && format.format != KT_Bitonal_Format::bitonal_set_is_dark)
         return nullptr;
-    auto* image = new KT_Shared_Image;
-    if (!image)
-        return nullptr;
-    image->m_format = format_bitonal;
-    image->m_width = width;
-    image->m_height = height;
-    image->m_bitonal_format = KT_Bitonal_Format{format.format, 1};
-    return copy_rows(image, format_bitonal, width, height, rows, stride, image->m_pixels, image->m_stride);
+    KT_Shared_Image* image = create_copied(format_bitonal, width, height, rows, stride);
+    if (image)
+        image->m_bitonal_format = KT_Bitonal_Format{format.format, 1};
+    return image;
 }
 
 KT_Shared_Image* KT_Shared_Image::create_over_source(ImageSourceRecord* source, std::int32_t height)
@@ -310,14 +347,14 @@ KT_Shared_Image* KT_Shared_Image::make_banded(const KT_Shared_Image& pixels, std
     KT_Shared_Image* copy = nullptr;
     switch (pixels.m_format) {
     case format_index8:
-        copy = create_index8(pixels.m_width, pixels.m_height, pixels.m_pixels.data(), pixels.m_stride,
+        copy = create_index8(pixels.m_width, pixels.m_height, pixels.m_pixels.get(), pixels.m_stride,
                              pixels.m_palette.data());
         break;
     case format_rgb32:
-        copy = create_rgb32(pixels.m_width, pixels.m_height, pixels.m_pixels.data(), pixels.m_stride);
+        copy = create_rgb32(pixels.m_width, pixels.m_height, pixels.m_pixels.get(), pixels.m_stride);
         break;
     default:
-        copy = create_bitonal(pixels.m_width, pixels.m_height, pixels.m_pixels.data(), pixels.m_stride,
+        copy = create_bitonal(pixels.m_width, pixels.m_height, pixels.m_pixels.get(), pixels.m_stride,
                               pixels.m_bitonal_format);
         break;
     }
@@ -354,9 +391,9 @@ KT_Shared_Image* KT_Shared_Image::make_banded(const KT_Shared_Image& pixels, std
 
 const std::uint8_t* KT_Shared_Image::get_row(std::int32_t row) const noexcept
 {
-    if (m_format == format_banded || row < 0 || row >= m_height || m_pixels.empty())
+    if (m_format == format_banded || row < 0 || row >= m_height || !m_pixels)
         return nullptr;
-    return m_pixels.data() + static_cast<std::int64_t>(m_stride) * row;
+    return m_pixels.get() + static_cast<std::int64_t>(m_stride) * row;
 }
 
 std::uint32_t KT_Shared_Image::get_pixel_color(std::int32_t x, std::int32_t row) const noexcept

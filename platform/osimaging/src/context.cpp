@@ -32,6 +32,21 @@ Place placeOf(const TileStore& s, std::size_t x, std::size_t y) {
                  x & ((std::size_t{1} << s.pixel_shift) - 1)};
 }
 
+// Pixel i of packed `bits`-bit pixels (1-bit: most significant bit first).
+std::uint32_t pixelOf(const std::uint8_t* src, std::size_t bits, std::size_t i) {
+    switch (bits) {
+    case 1:
+        return (src[i >> 3] >> (7 - (i & 7))) & 1u;
+    case 8:
+        return src[i];
+    default: {
+        std::uint32_t word = 0;
+        std::memcpy(&word, src + i * 4, 4);
+        return word;
+    }
+    }
+}
+
 // The tile row of the pixel for a write of `value`, or null when the pixel already reads as
 // that value without pixels of its own (a uniform tile stays uniform).
 std::uint8_t* rowToChange(TileStore& s, const Place& at, std::uint32_t value) {
@@ -115,6 +130,14 @@ void ImageContext::putRow(int row, int x, int count, const void* data) {
         std::uint32_t value = 0;
         // A run that changes nothing leaves a uniform tile (or an unwritten row) as it is.
         if (!(s->rowValue(at.index, at.row, value) && s->runIs(src, from, chunk, value))) {
+            // A whole tile row of one value over a tile without pixels keeps it without pixels.
+            if (chunk == per_tile_row && s->rowValue(at.index, at.row, value)) {
+                const std::uint32_t first_value = pixelOf(src, bits, from);
+                if (s->runIs(src, from, chunk, first_value) && s->setRowValue(at.index, at.row, first_value)) {
+                    done += chunk;
+                    continue;
+                }
+            }
             std::uint8_t* dst = s->writableRow(at.index, at.row, chunk == per_tile_row);
             if (bits == 1) {
                 copyBits(dst, at.within, src, from, chunk);

@@ -112,7 +112,7 @@ std::size_t Image::allocatedBytes() const {
         return 0;
     }
     const TileStore& s = *m_store;
-    return (s.hot.size() + s.spare.size()) * s.tile_bytes + s.compressed_bytes +
+    return (s.hot.size() + s.spare.size()) * s.tile_bytes + s.compressed_bytes + s.row_value_bytes +
            (s.present.capacity() + s.hot.capacity() + s.spare.capacity()) * sizeof(std::size_t) +
            s.tiles_x * s.tiles_y * (sizeof(Tile) + 1) + sizeof(TileStore);
 }

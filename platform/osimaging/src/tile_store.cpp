@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include <lz4.h>
 #include <sys/mman.h>
@@ -167,6 +168,9 @@ bool TileStore::rowValue(std::size_t index, std::size_t r, std::uint32_t& value)
     case TileKind::Expanded:
         value = tile.value;
         return (tile.marks & rowBit(r)) == 0;
+    case TileKind::Rows:
+        value = rowValues(index)[r];
+        return true;
     default:
         return false;
     }
@@ -175,6 +179,58 @@ bool TileStore::rowValue(std::size_t index, std::size_t r, std::uint32_t& value)
 bool TileStore::rowReadsAs(std::size_t index, std::size_t r, std::uint32_t value) const {
     std::uint32_t held = 0;
     return rowValue(index, r, held) && held == value;
+}
+
+bool TileStore::setRowValue(std::size_t index, std::size_t r, std::uint32_t value) {
+    const TileKind kind = kindOf(index);
+    if (kind == TileKind::Expanded || kind == TileKind::Compressed) {
+        return false;
+    }
+    if (kind != TileKind::Rows) {
+        const std::uint32_t old = kind == TileKind::Absent ? fill : tiles[index].value;
+        if (old == value) {
+            return true;
+        }
+        if (detail::faultTileAllocation()) {
+            throw AllocationError(tile_bytes);
+        }
+        if (kind == TileKind::Absent) {
+            roomForOneMore(present, tiles_x * tiles_y);
+        }
+        auto* const values = static_cast<std::uint32_t*>(std::malloc(rowsPerTile() * sizeof(std::uint32_t)));
+        if (values == nullptr) {
+            throw AllocationError(tile_bytes);
+        }
+        std::fill(values, values + rowsPerTile(), old);
+        tiles[index] = Tile{reinterpret_cast<std::uint8_t*>(values), 0, 0};
+        kinds[index] = static_cast<std::uint8_t>(TileKind::Rows);
+        if (kind == TileKind::Absent) {
+            present.push_back(index);  // room made above
+        }
+        row_value_bytes += rowsPerTile() * sizeof(std::uint32_t);
+        ++allocated;
+        detail::countTiles(1);
+    }
+    std::uint32_t* const values = rowValues(index);
+    values[r] = value;
+    // A fill drawn down or up the page reaches the last or the first row last: those two
+    // settle most calls before the scan.
+    const std::size_t last = rowsPerTile() - 1;
+    if (values[0] == value && values[last] == value &&
+        std::all_of(values, values + rowsPerTile(), [value](std::uint32_t v) { return v == value; })) {
+        freeRowValues(index);
+        tiles[index] = Tile{nullptr, value, 0};
+        kinds[index] = static_cast<std::uint8_t>(TileKind::Uniform);
+        --allocated;
+        detail::countTiles(-1);
+    }
+    return true;
+}
+
+void TileStore::freeRowValues(std::size_t index) {
+    std::free(tiles[index].bytes);
+    tiles[index].bytes = nullptr;
+    row_value_bytes -= rowsPerTile() * sizeof(std::uint32_t);
 }
 
 std::uint8_t* TileStore::writableRow(std::size_t index, std::size_t r, bool whole) {
@@ -195,7 +251,8 @@ std::uint8_t* TileStore::writableRow(std::size_t index, std::size_t r, bool whol
 }
 
 // Makes the tile expanded: a uniform one keeps its value for the rows not yet written (taller
-// tiles are filled whole), a compressed one is decoded. Nothing changes when it fails.
+// tiles are filled whole), a compressed one is decoded, a rows tile filled row by row. Nothing
+// changes when it fails.
 void TileStore::expand(std::size_t index) {
     const TileKind kind = kindOf(index);
     if (kind == TileKind::Compressed ? detail::faultTileExpansion() : detail::faultTileAllocation()) {
@@ -219,6 +276,12 @@ void TileStore::expand(std::size_t index) {
         }
         std::free(tile.bytes);
         compressed_bytes -= tile.value;
+        tile.marks = full_marks;
+    } else if (kind == TileKind::Rows) {
+        for (std::size_t r = 0; r < rowsPerTile(); ++r) {
+            fillPixels(buffer + r * row_bytes, 0, (row_bytes * 8) / static_cast<std::size_t>(bits), rowValues(index)[r]);
+        }
+        freeRowValues(index);
         tile.marks = full_marks;
     } else {
         tile.value = kind == TileKind::Absent ? fill : tile.value;
@@ -433,7 +496,7 @@ std::uint32_t TileStore::pixelAt(std::size_t index, std::size_t r, std::size_t w
 
 void TileStore::dropAll(std::uint32_t new_fill) {
     for (std::size_t index : present) {
-        if (kindOf(index) == TileKind::Compressed) {
+        if (kindOf(index) == TileKind::Compressed || kindOf(index) == TileKind::Rows) {
             std::free(tiles[index].bytes);
         }
         tiles[index] = Tile{};
@@ -453,6 +516,7 @@ void TileStore::dropAll(std::uint32_t new_fill) {
     detail::countTiles(-static_cast<long>(allocated));
     allocated = 0;
     compressed_bytes = 0;
+    row_value_bytes = 0;
     fill = new_fill;
 }
 
@@ -470,7 +534,15 @@ void TileStore::fillPixels(std::uint8_t* dst, std::size_t first_bit, std::size_t
             std::memset(dst, b0, pixels * 4);
             break;
         }
-        for (std::size_t i = 0; i < pixels; ++i) {
+        // Whole blocks of 16 pixels copied from one pattern (fixed-size copies the compiler
+        // makes vector stores of), then the rest one by one.
+        std::uint32_t pattern[16];
+        std::fill(std::begin(pattern), std::end(pattern), value);
+        std::size_t i = 0;
+        for (; i + 16 <= pixels; i += 16) {
+            std::memcpy(dst + i * 4, pattern, sizeof pattern);
+        }
+        for (; i < pixels; ++i) {
             std::memcpy(dst + i * 4, &value, 4);
         }
         break;
@@ -509,15 +581,31 @@ bool TileStore::runIs(const std::uint8_t* src, std::size_t first, std::size_t pi
             }
         }
         return true;
-    default:
-        for (std::size_t i = 0; i < pixels; ++i) {
+    default: {
+        // Blocks of 8 pixels compared without a branch per pixel, so that the compiler can
+        // use vector compares; the rest one by one.
+        const std::uint8_t* p = src + first * 4;
+        std::size_t i = 0;
+        for (; i + 8 <= pixels; i += 8) {
+            std::uint32_t words[8];
+            std::memcpy(words, p + i * 4, sizeof words);
+            std::uint32_t differ = 0;
+            for (std::uint32_t word : words) {
+                differ |= word ^ value;
+            }
+            if (differ != 0) {
+                return false;
+            }
+        }
+        for (; i < pixels; ++i) {
             std::uint32_t word = 0;
-            std::memcpy(&word, src + (first + i) * 4, 4);
+            std::memcpy(&word, p + i * 4, 4);
             if (word != value) {
                 return false;
             }
         }
         return true;
+    }
     }
 }
 

@@ -15,12 +15,13 @@ enum class TileKind : std::uint8_t {
     Uniform,     // one value everywhere (Tile::value)
     Expanded,    // pixels in Tile::bytes; rows not yet written read as Tile::value
     Compressed,  // Tile::value codec bytes in Tile::bytes (stored raw when they would not shrink)
+    Rows,        // each row one value: Tile::bytes holds one 32-bit value per row
 };
 
 struct Tile {
     std::uint8_t* bytes = nullptr;
     // Uniform: the pixel. Expanded: the pixel of the rows not yet written. Compressed: the
-    // byte count.
+    // byte count. Rows: unused.
     std::uint32_t value = 0;
     // Expanded: one bit per row that holds its pixels (see TileStore::rowBit). Compressed: a
     // serial that changes at every compression, so that a reader's decoded copy can be checked.
@@ -45,7 +46,7 @@ struct TileStore {
     // Per tile: its TileKind, and kRecent while it is expanded and was written since the clock
     // hand last passed it.
     std::uint8_t* kinds = nullptr;
-    static constexpr std::uint8_t kKindMask = 0x03;
+    static constexpr std::uint8_t kKindMask = 0x07;
     static constexpr std::uint8_t kRecent = 0x80;
     std::uint32_t fill = 0;
 
@@ -53,6 +54,7 @@ struct TileStore {
     std::vector<std::size_t> present;
     std::size_t allocated = 0;         // tiles holding memory: expanded and compressed
     std::size_t compressed_bytes = 0;  // codec bytes of the compressed tiles
+    std::size_t row_value_bytes = 0;   // row values of the Rows tiles
     std::uint32_t serial = 0;
 
     // Expanded tiles, at most expandedLimit() of them, in a clock: when one more is needed,
@@ -87,6 +89,11 @@ struct TileStore {
     // The value the whole tile row r reads as when it holds no pixels, else false.
     bool rowValue(std::size_t index, std::size_t r, std::uint32_t& value) const;
 
+    // Sets the whole tile row r to `value` without pixels, when the tile holds none (absent,
+    // uniform or rows): a fill drawn row by row over a blank tile then costs no pixel memory,
+    // and the tile becomes uniform once every row holds the value. False, with nothing
+    // changed, when the tile holds pixels. Throws AllocationError.
+    bool setRowValue(std::size_t index, std::size_t r, std::uint32_t value);
     // Row r of the tile, expanded for writing and marked recently written. `whole`: the caller
     // writes the whole tile row, so its pixels need no fill first. Throws AllocationError.
     std::uint8_t* writableRow(std::size_t index, std::size_t r, bool whole);
@@ -107,6 +114,9 @@ struct TileStore {
 
 private:
     void expand(std::size_t index);
+    std::size_t rowsPerTile() const { return std::size_t{1} << row_shift; }
+    std::uint32_t* rowValues(std::size_t index) const { return reinterpret_cast<std::uint32_t*>(tiles[index].bytes); }
+    void freeRowValues(std::size_t index);
     // A buffer for the tile `index`, which joins the clock. Throws AllocationError.
     // `slot` is where it sits in the clock.
     std::uint8_t* takeBuffer(std::size_t index, std::size_t& slot);

@@ -54,7 +54,9 @@ std::string narrow_spec(const Spec& spec, const char* length, char type) {
     f += std::to_string(spec.width);
   }
   if (spec.precision >= 0) {
-    f += "." + std::to_string(spec.precision);
+    // Appended piece by piece: a temporary from "." + string trips GCC 12's -Wrestrict at -O3.
+    f += '.';
+    f += std::to_string(spec.precision);
   }
   f += length;
   f += type;

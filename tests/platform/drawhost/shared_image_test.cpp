@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,50 @@ TEST(DrawHostSharedImage, CreatorsCopyRowsAndRefuseBadArguments)
     EXPECT_EQ(KT_Shared_Image::make_banded(*image), nullptr) << "the copy is made, the banded image is not";
     KT_Host_Allocator::fail_allocation(0);
     delete KT_Shared_Image::make_banded(*image);
+    EXPECT_EQ(KT_Host_Allocator::live_allocations(), live) << "nothing left on the host heap";
+}
+
+// Rows written in place: each row once, top to bottom, into the image's own memory; bad
+// sizes and a missing writer make nothing, and a writer that throws leaves nothing behind.
+TEST(DrawHostSharedImage, RowsWrittenInPlace)
+{
+    std::vector<std::int32_t> calls;
+    Image_Ptr image(KT_Shared_Image::create_rgb32(3, 4, [&](std::int32_t r, std::uint8_t* row) {
+        calls.push_back(r);
+        for (std::uint32_t x = 0; x < 3; ++x) {
+            const std::uint32_t word = 0xFF000000u | (static_cast<std::uint32_t>(r) << 8) | x;
+            std::memcpy(row + x * 4, &word, 4);
+        }
+    }));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(calls, (std::vector<std::int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(image->get_format(), KT_Shared_Image::format_rgb32);
+    EXPECT_EQ(image->get_stride(), 12);
+    EXPECT_EQ(image->get_pixel_color(2, 3), 0xFF000302u);
+    EXPECT_EQ(image->get_pixel_color(0, 1), 0xFF000100u);
+
+    Image_Ptr banded(KT_Shared_Image::make_banded(*image));
+    ASSERT_TRUE(banded) << "a written image is an image like any other";
+    EXPECT_EQ(banded->get_height(), 4);
+
+    calls.clear();
+    const auto count = [&](std::int32_t r, std::uint8_t*) { calls.push_back(r); };
+    EXPECT_EQ(KT_Shared_Image::create_rgb32(0, 4, count), nullptr);
+    EXPECT_EQ(KT_Shared_Image::create_rgb32(3, -1, count), nullptr);
+    EXPECT_EQ(KT_Shared_Image::create_rgb32(1 << 20, 1 << 10, count), nullptr) << "more than 2 GB of pixels";
+    EXPECT_EQ(KT_Shared_Image::create_rgb32(3, 4, KT_Shared_Image::Row_Writer{}), nullptr);
+    EXPECT_TRUE(calls.empty()) << "nothing written for an image that is not made";
+
+    const long live = KT_Host_Allocator::live_allocations();
+    KT_Host_Allocator::fail_allocation(1);
+    EXPECT_EQ(KT_Shared_Image::create_rgb32(3, 4, count), nullptr) << "the host heap answers null";
+    KT_Host_Allocator::fail_allocation(0);
+    EXPECT_TRUE(calls.empty());
+    const auto fail_at_row_2 = [](std::int32_t r, std::uint8_t*) {
+        if (r == 2)
+            throw std::runtime_error("row 2");
+    };
+    EXPECT_THROW(KT_Shared_Image::create_rgb32(3, 4, fail_at_row_2), std::runtime_error);
     EXPECT_EQ(KT_Host_Allocator::live_allocations(), live) << "nothing left on the host heap";
 }
 

@@ -161,6 +161,59 @@ TEST_P(IvraUniformTiles, OneValueEverywhereHoldsNoPixels) {
 INSTANTIATE_TEST_SUITE_P(AllModels, IvraUniformTiles, ::testing::ValuesIn(kAllKinds),
                          [](const ::testing::TestParamInfo<Kind>& info) { return ivra_test::kindName(info.param); });
 
+// Whole tile rows of one value each over blank tiles (a fill drawn row by row, stripes) hold
+// one value per row and no pixels; a tile whose rows all reach one value is uniform; another
+// write expands the tile with every row's value.
+TEST_P(IvraUniformTiles, RowsOfOneValueHoldNoPixels) {
+    const Kind kind = GetParam();
+    const SettledTiles settled(2);
+    const int tile_width = 1024 / ivra_test::bitsOf(kind);
+    const int w = tile_width * 3;
+    const int h = 64;
+    auto image = ivra_test::makeImage(kind, w, h);
+    std::unique_ptr<Ivra::ImageContext> context(image->createContext(Ivra::Image::ReadWrite, 4));
+    ivra_test::Reference reference(w, h, 0);
+    const std::size_t blank = image->allocatedBytes();
+
+    // Stripes over the first tile row: every other row, across two and a half tiles.
+    const int run = tile_width * 2 + tile_width / 2;
+    for (int y = 0; y < 32; y += 2) {
+        context->putRow(y, 0, run, solidRow(kind, run, 1).data());
+        reference.putRow(y, 0, std::vector<std::uint32_t>(std::size_t(run), 1));
+    }
+    EXPECT_EQ(image->allocatedTiles(), 3u) << "two tiles of row values, one expanded for the partial rows";
+    EXPECT_LT(image->allocatedBytes() - blank, image->tileBytes() * 2) << "no pixels for whole tile rows";
+    EXPECT_EQ(ivra_test::readAll(*image), reference.pixels);
+    EXPECT_EQ(context->get(3, 2), 1u);
+    EXPECT_EQ(context->get(3, 3), 0u);
+
+    // The rows between them: the first two tiles hold one value everywhere now.
+    for (int y = 1; y < 32; y += 2) {
+        context->putRow(y, 0, tile_width * 2, solidRow(kind, tile_width * 2, 1).data());
+        reference.putRow(y, 0, std::vector<std::uint32_t>(std::size_t(tile_width) * 2, 1));
+    }
+    EXPECT_EQ(image->allocatedTiles(), 1u) << "only the partly drawn tile holds pixels";
+
+    // A single pixel in a tile of row values expands it with each row's value.
+    context->putRow(40, 0, tile_width, solidRow(kind, tile_width, 1).data());
+    reference.putRow(40, 0, std::vector<std::uint32_t>(std::size_t(tile_width), 1));
+    ivra_test::put(*context, kind, 5, 50, 1);
+    reference.put(5, 50, 1);
+    EXPECT_EQ(ivra_test::readAll(*image), reference.pixels);
+    EXPECT_EQ(context->get(7, 40), 1u);
+    EXPECT_EQ(context->get(7, 41), 0u);
+
+    // A failed allocation of row values leaves the tile as it was.
+    Ivra::Testing::armFault(Fault::TileAllocation);
+    EXPECT_THROW(context->putRow(40, tile_width * 2, tile_width, solidRow(kind, tile_width, 1).data()),
+                 Ivra::AllocationError);
+    EXPECT_EQ(ivra_test::readAll(*image), reference.pixels);
+
+    image->clear();
+    EXPECT_EQ(image->allocatedTiles(), 0u);
+    EXPECT_EQ(ivra_test::readAll(*image), std::vector<std::uint32_t>(std::size_t(w) * h, 0u));
+}
+
 TEST(IvraPageMemory, DenseFillCostsTheWorkingSetNotThePage) {
     const SettledTiles settled(64);
     // 2048 x 2048 pixels of 32 bits: 16 MB densely, 4096 tiles.

@@ -11,12 +11,15 @@
 // The position an image action gets is the image's top-left corner; its rows run down the
 // page from there.
 //
-// The pixels of the first three formats are a copy that the image keeps. make_banded() makes
+// The pixels of the first three formats are the image's own (a copy of the caller's rows, or
+// written in place by the caller). make_banded() makes
 // a banded image whose source hands out the rows of such an image in whatever layout a
 // request asks for.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "kavel/counted.h"
@@ -42,6 +45,12 @@ public:
                                           std::int32_t stride, const std::uint32_t* palette256);
     static KT_Shared_Image* create_rgb32(std::int32_t width, std::int32_t height, const std::uint8_t* rows,
                                          std::int32_t stride);
+    // An RGB32 image whose rows are written in place, with no copy: `write_row(r, row)` is
+    // called once for each row r from the top and must fill the row's width * 4 bytes (the
+    // memory is not cleared first). Null as above, or when `write_row` is empty; when
+    // `write_row` throws, the image is freed and the exception passes on.
+    using Row_Writer = std::function<void(std::int32_t row, std::uint8_t* pixels)>;
+    static KT_Shared_Image* create_rgb32(std::int32_t width, std::int32_t height, const Row_Writer& write_row);
     static KT_Shared_Image* create_bitonal(std::int32_t width, std::int32_t height, const std::uint8_t* rows,
                                            std::int32_t stride, const KT_Bitonal_Format& format);
     // A banded image over a source record that the caller keeps alive for the image's life.
@@ -92,14 +101,22 @@ public:
 
 private:
     struct Band_Source;
-
     KT_Shared_Image() noexcept;
+    // An image of `format` whose rows `write_row` fills; null when an argument makes no image
+    // or memory cannot be had.
+    static KT_Shared_Image* create_filled(std::int32_t format, std::int32_t width, std::int32_t height,
+                                          const Row_Writer& write_row);
+    static KT_Shared_Image* create_copied(std::int32_t format, std::int32_t width, std::int32_t height,
+                                          const std::uint8_t* rows, std::int32_t stride);
 
     std::int32_t m_format;
     std::int32_t m_width;
     std::int32_t m_height;
     std::int32_t m_stride;
-    std::vector<std::uint8_t> m_pixels;
+    struct Pixels_Free {
+        void operator()(std::uint8_t* pixels) const noexcept;
+    };
+    std::unique_ptr<std::uint8_t, Pixels_Free> m_pixels; // height rows of m_stride bytes, or null
     std::vector<std::uint32_t> m_palette;
     KT_Bitonal_Format m_bitonal_format;
     ImageSourceRecord* m_source;
