@@ -81,8 +81,8 @@ void CColorComboBox::DrawItem(LPDRAWITEMSTRUCT item)
                    nullptr);
 
     const int position = FindColorItem(text);
-    const COLORREF swatch = position < 0 ? static_cast<COLORREF>(m_own_color)
-                                         : kNamedColors[static_cast<std::size_t>(position)].swatch;
+    const COLORREF swatch =
+        position < 0 ? static_cast<COLORREF>(m_own_color) : kNamedColors[static_cast<std::size_t>(position)].swatch;
     CRect swatch_rect(r.left + 2, r.top + 2, r.left + 2 + side, r.bottom - 2);
     {
         CBrush brush(PALETTERGB(GetRValue(swatch), GetGValue(swatch), GetBValue(swatch)));

@@ -64,12 +64,36 @@ constexpr std::array<ColorRef, kIndexColorCount> MakeIndexColorTable()
         const double f = (h % 4) / 4.0;
         double rgb[3] = {};
         switch (h / 4) {
-        case 0: rgb[0] = 1; rgb[1] = f; rgb[2] = 0; break;
-        case 1: rgb[0] = 1 - f; rgb[1] = 1; rgb[2] = 0; break;
-        case 2: rgb[0] = 0; rgb[1] = 1; rgb[2] = f; break;
-        case 3: rgb[0] = 0; rgb[1] = 1 - f; rgb[2] = 1; break;
-        case 4: rgb[0] = f; rgb[1] = 0; rgb[2] = 1; break;
-        default: rgb[0] = 1; rgb[1] = 0; rgb[2] = 1 - f; break;
+        case 0:
+            rgb[0] = 1;
+            rgb[1] = f;
+            rgb[2] = 0;
+            break;
+        case 1:
+            rgb[0] = 1 - f;
+            rgb[1] = 1;
+            rgb[2] = 0;
+            break;
+        case 2:
+            rgb[0] = 0;
+            rgb[1] = 1;
+            rgb[2] = f;
+            break;
+        case 3:
+            rgb[0] = 0;
+            rgb[1] = 1 - f;
+            rgb[2] = 1;
+            break;
+        case 4:
+            rgb[0] = f;
+            rgb[1] = 0;
+            rgb[2] = 1;
+            break;
+        default:
+            rgb[0] = 1;
+            rgb[1] = 0;
+            rgb[2] = 1 - f;
+            break;
         }
         for (int s = 0; s < 5; ++s) {
             for (int k = 0; k < 2; ++k) {
@@ -99,8 +123,7 @@ constexpr std::array<ColorRef, kIndexColorCount> MakeIndexColorTable()
 }  // namespace color_table_detail
 
 // The host's index colours by index colour number 0-255, all distinct.
-inline constexpr std::array<ColorRef, kIndexColorCount> kIndexColorTable =
-    color_table_detail::MakeIndexColorTable();
+inline constexpr std::array<ColorRef, kIndexColorCount> kIndexColorTable = color_table_detail::MakeIndexColorTable();
 
 // The position 0-7 of the named entry that carries `item_data`; nothing for any other colour.
 constexpr std::optional<int> NamedColorPosition(ColorRef item_data)

@@ -20,8 +20,8 @@ bool ReadItem(const ItemRef& item, bool& value);
 
 enum class ItemWrite {
     Written,
-    NoItem,   // the configuration has no such item: nothing to write, the driver creates none
-    Failed,   // the value object could not be made or handed over: the item is unchanged
+    NoItem,  // the configuration has no such item: nothing to write, the driver creates none
+    Failed,  // the value object could not be made or handed over: the item is unchanged
 };
 
 // Hands a new long or boolean value object to the item, which keeps its own copy.

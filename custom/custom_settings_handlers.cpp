@@ -109,18 +109,45 @@ void ToggleRow(CDlgCustomSettings& dialog, const SubstitutionRow& row)
 
 }  // namespace
 
-void CDlgCustomSettings::OnApplyRow1() { ToggleRow(*this, kSubstitutionRows[0]); }
-void CDlgCustomSettings::OnApplyRow2() { ToggleRow(*this, kSubstitutionRows[1]); }
-void CDlgCustomSettings::OnApplyRow3() { ToggleRow(*this, kSubstitutionRows[2]); }
+void CDlgCustomSettings::OnApplyRow1()
+{
+    ToggleRow(*this, kSubstitutionRows[0]);
+}
+void CDlgCustomSettings::OnApplyRow2()
+{
+    ToggleRow(*this, kSubstitutionRows[1]);
+}
+void CDlgCustomSettings::OnApplyRow3()
+{
+    ToggleRow(*this, kSubstitutionRows[2]);
+}
 
 // ---- Colour lists and the colour picker --------------------------------------------------------
 
-void CDlgCustomSettings::OnCloseUpOriginalColor1() { CloseUpColor(0); }
-void CDlgCustomSettings::OnCloseUpOriginalColor2() { CloseUpColor(1); }
-void CDlgCustomSettings::OnCloseUpOriginalColor3() { CloseUpColor(2); }
-void CDlgCustomSettings::OnCloseUpConvertedColor1() { CloseUpColor(3); }
-void CDlgCustomSettings::OnCloseUpConvertedColor2() { CloseUpColor(4); }
-void CDlgCustomSettings::OnCloseUpConvertedColor3() { CloseUpColor(5); }
+void CDlgCustomSettings::OnCloseUpOriginalColor1()
+{
+    CloseUpColor(0);
+}
+void CDlgCustomSettings::OnCloseUpOriginalColor2()
+{
+    CloseUpColor(1);
+}
+void CDlgCustomSettings::OnCloseUpOriginalColor3()
+{
+    CloseUpColor(2);
+}
+void CDlgCustomSettings::OnCloseUpConvertedColor1()
+{
+    CloseUpColor(3);
+}
+void CDlgCustomSettings::OnCloseUpConvertedColor2()
+{
+    CloseUpColor(4);
+}
+void CDlgCustomSettings::OnCloseUpConvertedColor3()
+{
+    CloseUpColor(5);
+}
 
 void CDlgCustomSettings::CloseUpColor(int index)
 {
@@ -152,8 +179,8 @@ void CDlgCustomSettings::CloseUpColor(int index)
             }
         }
         const auto pick = m_color_module
-                              ? reinterpret_cast<DoColorDialogProc>(GetProcAddress(m_color_module, "DoColorDialog"))
-                              : nullptr;
+            ? reinterpret_cast<DoColorDialogProc>(GetProcAddress(m_color_module, "DoColorDialog"))
+            : nullptr;
         if (pick) {
             CDC memory;
             CDC* window_dc = GetDC();
@@ -274,8 +301,14 @@ void CDlgCustomSettings::ChangeCartridge(int target)
     g_settings_confirmed = 0;
 }
 
-void CDlgCustomSettings::OnMatteBlack() { ChangeCartridge(0); }
-void CDlgCustomSettings::OnPhotoBlack() { ChangeCartridge(1); }
+void CDlgCustomSettings::OnMatteBlack()
+{
+    ChangeCartridge(0);
+}
+void CDlgCustomSettings::OnPhotoBlack()
+{
+    ChangeCartridge(1);
+}
 
 void CDlgCustomSettings::OnSelChangeGamma()
 {
@@ -288,8 +321,14 @@ void CDlgCustomSettings::OnSelChangeQuality()
     m_quality = ListSelection(*this, kQualityList);
 }
 
-void CDlgCustomSettings::OnEditChangeQuality() { UpdateData(TRUE); }
-void CDlgCustomSettings::OnEditUpdateQuality() { UpdateData(TRUE); }
+void CDlgCustomSettings::OnEditChangeQuality()
+{
+    UpdateData(TRUE);
+}
+void CDlgCustomSettings::OnEditUpdateQuality()
+{
+    UpdateData(TRUE);
+}
 
 void CDlgCustomSettings::OnEditChangeGamma()
 {

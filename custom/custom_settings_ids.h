@@ -34,7 +34,7 @@ enum : int {
 
 // The colour lists in the order of the dialog's colour rows: original colours of rows 1-3,
 // then the converted colours of rows 1-3.
-inline constexpr std::array<int, 6> kColorListIds = {kOriginalColor1, kOriginalColor2, kOriginalColor3,
+inline constexpr std::array<int, 6> kColorListIds = {kOriginalColor1,  kOriginalColor2,  kOriginalColor3,
                                                      kConvertedColor1, kConvertedColor2, kConvertedColor3};
 inline constexpr int kOriginalColorRows = 3;
 

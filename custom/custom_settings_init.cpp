@@ -77,11 +77,14 @@ const PrinterSetting kPrinterSettings[] = {
     {CustomKey::ColorCorrectMode, KeyChoice::Fixed, &D::m_item_quality, &D::m_quality, nullptr, 0},
     {CustomKey::GammaMode_360, KeyChoice::ByResolution, &D::m_item_gamma, &D::m_gamma, nullptr, 0},
     {CustomKey::MonoGammaMode_360, KeyChoice::ByResolution, &D::m_item_mono_gamma, &D::m_mono_gamma, nullptr, 0},
-    {CustomKey::BothSideProcess_360, KeyChoice::ByResolution, &D::m_item_bidirectional, &D::m_bidirectional, nullptr, 0},
-    {CustomKey::RollTensionMode_360, KeyChoice::ByResolution, &D::m_item_roll_tension, nullptr, &g_detail_back_tension, 0},
+    {CustomKey::BothSideProcess_360, KeyChoice::ByResolution, &D::m_item_bidirectional, &D::m_bidirectional, nullptr,
+     0},
+    {CustomKey::RollTensionMode_360, KeyChoice::ByResolution, &D::m_item_roll_tension, nullptr, &g_detail_back_tension,
+     0},
     {CustomKey::FeedOffset_360, KeyChoice::ByResolution, &D::m_item_feed_offset, nullptr, &g_detail_feed_adjust, 0},
     {CustomKey::InkDensity_360, KeyChoice::ByResolution, &D::m_item_ink_density, nullptr, &g_detail_density, 0},
-    {CustomKey::PathDelayTime_360, KeyChoice::ByResolution, &D::m_item_path_delay_time, nullptr, &g_detail_drying_time, 0},
+    {CustomKey::PathDelayTime_360, KeyChoice::ByResolution, &D::m_item_path_delay_time, nullptr, &g_detail_drying_time,
+     0},
     {CustomKey::PaperThick_360, KeyChoice::ByResolution, &D::m_item_paper_thick, nullptr, &g_detail_thickness, 1},
     {CustomKey::VacuumIndex_360, KeyChoice::ByResolution, &D::m_item_vacuum_index, nullptr, &g_detail_suction, 0},
     {CustomKey::PlatenGapMode_360, KeyChoice::ByResolution, &D::m_item_platen_gap, nullptr, &g_detail_platen_gap, 0},
@@ -90,12 +93,9 @@ const PrinterSetting kPrinterSettings[] = {
 CustomKey ChosenKey(CustomKey key, KeyChoice choice, int color_output, float resolution_x)
 {
     switch (choice) {
-    case KeyChoice::ByColorMode:
-        return color_output ? key : static_cast<CustomKey>(static_cast<int>(key) + 1);
-    case KeyChoice::ByResolution:
-        return WithResolutionSuffix(key, ResolutionSuffix(resolution_x));
-    case KeyChoice::Fixed:
-        break;
+    case KeyChoice::ByColorMode: return color_output ? key : static_cast<CustomKey>(static_cast<int>(key) + 1);
+    case KeyChoice::ByResolution: return WithResolutionSuffix(key, ResolutionSuffix(resolution_x));
+    case KeyChoice::Fixed: break;
     }
     return key;
 }

@@ -64,15 +64,9 @@ struct ResolutionItem {
                       // rolltension 6, paperthick 7, gap 8, mono 9
 };
 constexpr ResolutionItem kResolutionItems[] = {
-    {CustomKey::GammaMode_360, 0},
-    {CustomKey::BothSideProcess_360, 1},
-    {CustomKey::MonoGammaMode_360, 9},
-    {CustomKey::RollTensionMode_360, 6},
-    {CustomKey::FeedOffset_360, 4},
-    {CustomKey::InkDensity_360, 2},
-    {CustomKey::PathDelayTime_360, 3},
-    {CustomKey::PaperThick_360, 7},
-    {CustomKey::VacuumIndex_360, 5},
+    {CustomKey::GammaMode_360, 0},       {CustomKey::BothSideProcess_360, 1}, {CustomKey::MonoGammaMode_360, 9},
+    {CustomKey::RollTensionMode_360, 6}, {CustomKey::FeedOffset_360, 4},      {CustomKey::InkDensity_360, 2},
+    {CustomKey::PathDelayTime_360, 3},   {CustomKey::PaperThick_360, 7},      {CustomKey::VacuumIndex_360, 5},
     {CustomKey::PlatenGapMode_360, 8},
 };
 

@@ -26,8 +26,7 @@ constexpr WCHAR kImportUnreadable[] = u"The selected file cannot be read.";
 constexpr WCHAR kImportIncorrect[] = u"Contents of the selected file are incorrect.";
 constexpr WCHAR kImportFailed[] = u"The selected file could not be imported.";
 constexpr WCHAR kImportNoMemory[] = u"There is not enough memory to import the selected file.";
-constexpr WCHAR kNoWorkingFile[] =
-    u"There is no working advanced definitions file (no usable temporary folder).";
+constexpr WCHAR kNoWorkingFile[] = u"There is no working advanced definitions file (no usable temporary folder).";
 
 constexpr std::size_t kPathLength = 1024;
 
@@ -69,7 +68,8 @@ void CDlgCustomSettings::OnExport()
         ShowError(kNoWorkingFile);
         return;
     }
-    CFileDialog dialog(FALSE, kExtension, kDefinitionFileName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFilter, nullptr);
+    CFileDialog dialog(FALSE, kExtension, kDefinitionFileName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFilter,
+                       nullptr);
     dialog.m_ofn.lpstrInitialDir = kInitialFolder;
     dialog.m_ofn.lpstrTitle = u"Select Folder";
     if (dialog.DoModal() != IDOK) {
@@ -77,9 +77,8 @@ void CDlgCustomSettings::OnExport()
     }
     // Only the folder counts: the file keeps its fixed name whatever name was typed.
     SplitPath parts{};
-    const std::u16string folder = Split(dialog.GetPathName(), parts)
-                                      ? std::u16string(parts.drive) + parts.folder
-                                      : std::u16string();
+    const std::u16string folder =
+        Split(dialog.GetPathName(), parts) ? std::u16string(parts.drive) + parts.folder : std::u16string();
     if (folder.empty() || folder.size() + std::char_traits<WCHAR>::length(kDefinitionFileName) >= kPathLength
         || SameFile(folder.c_str(), store.temp_folder)) {
         ShowError(kExportFolderRefused);
@@ -110,27 +109,24 @@ void CDlgCustomSettings::OnImport()
         return;
     }
     SplitPath parts{};
-    if (!Split(path, parts) || _wcsicmp((std::u16string(parts.name) + parts.extension).c_str(), kDefinitionFileName) != 0) {
+    if (!Split(path, parts)
+        || _wcsicmp((std::u16string(parts.name) + parts.extension).c_str(), kDefinitionFileName) != 0) {
         ShowError(kImportWrongName);
         return;
     }
     // The file is read whole, within the store's size limit, and what was checked is what is
     // installed: the working file is replaced by these very bytes, in one step.
-    const std::unique_ptr<char, HostBlockFree> text(static_cast<char*>(KT_Host_Allocator::allocate(kDefinitionTextSize)));
+    const std::unique_ptr<char, HostBlockFree> text(
+        static_cast<char*>(KT_Host_Allocator::allocate(kDefinitionTextSize)));
     if (!text) {
         ShowError(kImportNoMemory);
         return;
     }
     switch (ReadDefinitionFile(path, std::span<char>(text.get(), kDefinitionTextSize))) {
-    case DefinitionFileRead::Read:
-        break;
-    case DefinitionFileRead::TooLarge:
-        ShowError(kImportIncorrect);
-        return;
+    case DefinitionFileRead::Read: break;
+    case DefinitionFileRead::TooLarge: ShowError(kImportIncorrect); return;
     case DefinitionFileRead::CannotOpen:
-    case DefinitionFileRead::ReadFailed:
-        ShowError(kImportUnreadable);
-        return;
+    case DefinitionFileRead::ReadFailed: ShowError(kImportUnreadable); return;
     }
     if (!CheckImportedText(text.get())) {
         ShowError(kImportIncorrect);

@@ -16,8 +16,8 @@ HANDLE FileOpenRead(LPCWSTR path)
 
 HANDLE FileCreateWrite(LPCWSTR path)
 {
-    return CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       CREATE_ALWAYS, 0, nullptr);
+    return CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                       0, nullptr);
 }
 
 DWORD FileGetSize(HANDLE file)

@@ -29,10 +29,10 @@ BOOL FileClose(HANDLE file);
 
 // What reading a whole advanced-definitions file came to.
 enum class DefinitionFileRead {
-    Read,            // the text is in the buffer, NUL-terminated
-    CannotOpen,      // missing, not readable, or not a plain file (a pipe or a device)
-    TooLarge,        // larger than the buffer can hold with its NUL, or of unknown size
-    ReadFailed,      // the read moved fewer bytes than the file holds
+    Read,        // the text is in the buffer, NUL-terminated
+    CannotOpen,  // missing, not readable, or not a plain file (a pipe or a device)
+    TooLarge,    // larger than the buffer can hold with its NUL, or of unknown size
+    ReadFailed,  // the read moved fewer bytes than the file holds
 };
 
 // Reads the whole file into `text` (NUL-terminated). A file is read only when it is a plain

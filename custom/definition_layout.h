@@ -144,16 +144,16 @@ constexpr std::size_t BuildText(std::span<char> out, LineOf&& line_of)
 
 constexpr std::array<int, kPaperValueCount> ValuesOf(const PaperDefaultsRecord& r)
 {
-    return {r.gamma, r.bothway, r.inkdensity, r.delaytime, r.feedoffset,
-            r.vacuum, r.rolltension, r.paperthick, r.gap, r.mono};
+    return {r.gamma,  r.bothway,     r.inkdensity, r.delaytime, r.feedoffset,
+            r.vacuum, r.rolltension, r.paperthick, r.gap,       r.mono};
 }
 
 // The default value line of paper 1-22 at a resolution comes from the paper's defaults record.
 constexpr void AppendDefaultLine(int dpi, int paper_number, TextWriter& writer)
 {
     const PaperIdentity paper = GetPaperOfNumber(paper_number);
-    const int record = GetPaperRecordIndex(paper.position, static_cast<float>(dpi),
-                                           paper.photo_black, paper.color_output);
+    const int record =
+        GetPaperRecordIndex(paper.position, static_cast<float>(dpi), paper.photo_black, paper.color_output);
     AppendValueLine(writer, ValuesOf(PaperDefaultsTable[static_cast<std::size_t>(record)]));
 }
 

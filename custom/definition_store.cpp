@@ -12,8 +12,7 @@
 namespace {
 
 constexpr WCHAR kErrorCaption[] = u"Custom Properties Error";
-constexpr WCHAR kInvalidFileMessage[] =
-    u"The contents of the definition file are incorrect.\nDefaults will be used.";
+constexpr WCHAR kInvalidFileMessage[] = u"The contents of the definition file are incorrect.\nDefaults will be used.";
 
 // Sets the temporary folder and the working file path. Both stay empty when the folder is not
 // known or the path would not fit; the store then works with the defaults and no file.

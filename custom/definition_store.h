@@ -58,11 +58,11 @@ inline constexpr std::size_t kDefaultPaperLineLength = 210;
 
 // Module-level state of the store; zero at load, filled by OpenDefinitionStore.
 struct DefinitionStore {
-    WCHAR temp_folder[kTempFolderLength];               // trailing separator included; kept for Export
-    WCHAR working_file_path[kWorkingFilePathLength];    // temp_folder + kDefinitionFileName
-    char text[kDefinitionTextSize];                     // the file's text, read or being written
-    char slots[kPaperSlotCount][kPaperSlotSize];        // block content of each paper and resolution
-    int text_valid;                                     // 1 when the working file read was valid
+    WCHAR temp_folder[kTempFolderLength];             // trailing separator included; kept for Export
+    WCHAR working_file_path[kWorkingFilePathLength];  // temp_folder + kDefinitionFileName
+    char text[kDefinitionTextSize];                   // the file's text, read or being written
+    char slots[kPaperSlotCount][kPaperSlotSize];      // block content of each paper and resolution
+    int text_valid;                                   // 1 when the working file read was valid
 };
 extern DefinitionStore g_definition_store;
 
@@ -74,14 +74,14 @@ inline constexpr int kTagContentTooLong = -2;
 // Finds the first `open_tag` at or after `start` and the first `close_tag` after it. Answers 0
 // and the offsets of the first content byte and of the close tag, or -1 (outputs untouched) when
 // either tag is missing, when the open tag ends the text, or when `start` lies outside the text.
-int FindTagSpan(const char* text, const char* open_tag, const char* close_tag, int start,
-                int& content_begin, int& content_end);
+int FindTagSpan(const char* text, const char* open_tag, const char* close_tag, int start, int& content_begin,
+                int& content_end);
 
 // As FindTagSpan, and copies the content with a terminating NUL into `out`. Answers -1 when the
 // tags are not found and kTagContentTooLong when the content and its NUL do not fit `out`; in
 // both cases `out` is untouched.
-int GetTagContent(const char* text, const char* open_tag, const char* close_tag, int start,
-                  int& content_begin, int& content_end, std::span<char> out);
+int GetTagContent(const char* text, const char* open_tag, const char* close_tag, int start, int& content_begin,
+                  int& content_end, std::span<char> out);
 
 // ---- Papers ------------------------------------------------------------------------------------
 
@@ -160,8 +160,7 @@ int CheckPaperBlock(const char* resolution_block, int photo_black, int position,
 // Copies the content of the paper's block of the named resolution block into `slot`; names come
 // without brackets ("paper01".."paper22", "dpi360"/"dpi720"). 0 when found and copied, else -1
 // with `slot` untouched.
-int GetPaperBlock(const char* text, const char* paper_name, const char* resolution_name,
-                  std::span<char> slot);
+int GetPaperBlock(const char* text, const char* paper_name, const char* resolution_name, std::span<char> slot);
 
 // 1 when CheckDefinitionText accepts the text and every value of its 44 papers (as the slots
 // would read them) lies in kPaperValueRanges; else 0. Import accepts only such a text, so that a
@@ -179,14 +178,12 @@ void SplitDefinitionText(const char* text);
 // read 0 and numbers beyond the 32-bit range saturate. Each output is written as soon as its tag
 // is found; at the first missing tag (or a value text over 99 bytes) the operation answers 0 and
 // leaves that output and all later ones untouched. 1 when all ten were read.
-int ParsePaperBlock(const char* block, int& gamma, int& bothway, int& inkdensity, int& delaytime,
-                    int& feedoffset, int& vacuum, int& rolltension, int& paperthick, int& gap,
-                    int& mono);
+int ParsePaperBlock(const char* block, int& gamma, int& bothway, int& inkdensity, int& delaytime, int& feedoffset,
+                    int& vacuum, int& rolltension, int& paperthick, int& gap, int& mono);
 
 // Writes the value line "<gamma>%d</gamma>...<mono>%d</mono>" (no indentation, no line feed).
-void FormatPaperBlock(std::span<char, kPaperLineSize> out, int gamma, int bothway, int inkdensity,
-                      int delaytime, int feedoffset, int vacuum, int rolltension, int paperthick,
-                      int gap, int mono);
+void FormatPaperBlock(std::span<char, kPaperLineSize> out, int gamma, int bothway, int inkdensity, int delaytime,
+                      int feedoffset, int vacuum, int rolltension, int paperthick, int gap, int mono);
 
 // ---- Slots and records -------------------------------------------------------------------------
 
@@ -195,20 +192,19 @@ void FormatPaperBlock(std::span<char, kPaperLineSize> out, int gamma, int bothwa
 char* GetPaperSlot(float x_resolution, int photo_black, int position, int color_output);
 
 // Parses the paper's slot into the outputs; does nothing when the paper has no slot.
-void LoadPaperValues(int position, float x_resolution, int photo_black, int& gamma, int& bothway,
-                     int& inkdensity, int& delaytime, int& feedoffset, int& vacuum,
-                     int& rolltension, int& paperthick, int& gap, int& mono, int color_output);
+void LoadPaperValues(int position, float x_resolution, int photo_black, int& gamma, int& bothway, int& inkdensity,
+                     int& delaytime, int& feedoffset, int& vacuum, int& rolltension, int& paperthick, int& gap,
+                     int& mono, int color_output);
 
 // Replaces the paper's slot by the formatted value line; does nothing when it has no slot.
-void StorePaperValues(int position, float x_resolution, int photo_black, int gamma, int bothway,
-                      int inkdensity, int delaytime, int feedoffset, int vacuum, int rolltension,
-                      int paperthick, int gap, int mono, int color_output);
+void StorePaperValues(int position, float x_resolution, int photo_black, int gamma, int bothway, int inkdensity,
+                      int delaytime, int feedoffset, int vacuum, int rolltension, int paperthick, int gap, int mono,
+                      int color_output);
 
 // ---- The whole text ----------------------------------------------------------------------------
 
 // Writes the value line of paper 1-22 at 360 or 720 dpi into `line`.
-using PaperLineSource = std::function<void(int resolution_dpi, int paper_number,
-                                           std::span<char, kPaperLineSize> line)>;
+using PaperLineSource = std::function<void(int resolution_dpi, int paper_number, std::span<char, kPaperLineSize> line)>;
 
 // Builds the advanced-definitions text in the file layout into `out`, NUL-terminated, taking
 // each paper's value line from `source`. Answers the length without the NUL, or 0 (and an empty

@@ -45,8 +45,8 @@ struct TagSpan {
 
 // First open tag at or after `start`, then the first close tag after it. An open tag that ends
 // the text has no content and no close tag after it.
-std::optional<TagSpan> FindSpan(std::string_view text, std::string_view open_tag,
-                                std::string_view close_tag, std::size_t start = 0)
+std::optional<TagSpan> FindSpan(std::string_view text, std::string_view open_tag, std::string_view close_tag,
+                                std::size_t start = 0)
 {
     const std::size_t p = text.find(open_tag, start);
     if (p == std::string_view::npos || p >= text.size()) {
@@ -151,8 +151,8 @@ std::string NamedTag(const char* name, bool close)
 
 }  // namespace
 
-int FindTagSpan(const char* text, const char* open_tag, const char* close_tag, int start,
-                int& content_begin, int& content_end)
+int FindTagSpan(const char* text, const char* open_tag, const char* close_tag, int start, int& content_begin,
+                int& content_end)
 {
     if (!text || !open_tag || !close_tag || start < 0) {
         return -1;
@@ -166,8 +166,8 @@ int FindTagSpan(const char* text, const char* open_tag, const char* close_tag, i
     return 0;
 }
 
-int GetTagContent(const char* text, const char* open_tag, const char* close_tag, int start,
-                  int& content_begin, int& content_end, std::span<char> out)
+int GetTagContent(const char* text, const char* open_tag, const char* close_tag, int start, int& content_begin,
+                  int& content_end, std::span<char> out)
 {
     int begin = 0;
     int end = 0;
@@ -242,20 +242,19 @@ int CheckPaperBlock(const char* resolution_block, int photo_black, int position,
     return PaperBlockComplete(resolution_block, paper_number) ? 1 : 0;
 }
 
-int GetPaperBlock(const char* text, const char* paper_name, const char* resolution_name,
-                  std::span<char> slot)
+int GetPaperBlock(const char* text, const char* paper_name, const char* resolution_name, std::span<char> slot)
 {
     if (!text || !paper_name || !resolution_name) {
         return -1;
     }
     // The resolution block is a piece as large as the whole text buffer at most.
-    const auto resolution_block = FindContent(text, NamedTag(resolution_name, false),
-                                              NamedTag(resolution_name, true), kDefinitionTextSize);
+    const auto resolution_block =
+        FindContent(text, NamedTag(resolution_name, false), NamedTag(resolution_name, true), kDefinitionTextSize);
     if (!resolution_block) {
         return -1;
     }
-    const auto paper_block = FindContent(*resolution_block, NamedTag(paper_name, false),
-                                         NamedTag(paper_name, true), slot.size());
+    const auto paper_block =
+        FindContent(*resolution_block, NamedTag(paper_name, false), NamedTag(paper_name, true), slot.size());
     if (!paper_block) {
         return -1;
     }
@@ -264,26 +263,25 @@ int GetPaperBlock(const char* text, const char* paper_name, const char* resoluti
     return 0;
 }
 
-int ParsePaperBlock(const char* block, int& gamma, int& bothway, int& inkdensity, int& delaytime,
-                    int& feedoffset, int& vacuum, int& rolltension, int& paperthick, int& gap,
-                    int& mono)
+int ParsePaperBlock(const char* block, int& gamma, int& bothway, int& inkdensity, int& delaytime, int& feedoffset,
+                    int& vacuum, int& rolltension, int& paperthick, int& gap, int& mono)
 {
     if (!block) {
         return 0;
     }
-    const int found = ReadValues(block, {&gamma, &bothway, &inkdensity, &delaytime, &feedoffset,
-                                         &vacuum, &rolltension, &paperthick, &gap, &mono});
+    const int found = ReadValues(
+        block,
+        {&gamma, &bothway, &inkdensity, &delaytime, &feedoffset, &vacuum, &rolltension, &paperthick, &gap, &mono});
     return found == kPaperValueCount ? 1 : 0;
 }
 
-void FormatPaperBlock(std::span<char, kPaperLineSize> out, int gamma, int bothway, int inkdensity,
-                      int delaytime, int feedoffset, int vacuum, int rolltension, int paperthick,
-                      int gap, int mono)
+void FormatPaperBlock(std::span<char, kPaperLineSize> out, int gamma, int bothway, int inkdensity, int delaytime,
+                      int feedoffset, int vacuum, int rolltension, int paperthick, int gap, int mono)
 {
     // Ten tag pairs take 200 bytes and ten 32-bit numbers at most 110: the line always fits.
     TextWriter writer(out);
-    definition_layout::AppendValueLine(writer, {gamma, bothway, inkdensity, delaytime, feedoffset,
-                                                vacuum, rolltension, paperthick, gap, mono});
+    definition_layout::AppendValueLine(
+        writer, {gamma, bothway, inkdensity, delaytime, feedoffset, vacuum, rolltension, paperthick, gap, mono});
     writer.Finish();
 }
 

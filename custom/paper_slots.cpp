@@ -40,29 +40,29 @@ char* GetPaperSlot(float x_resolution, int photo_black, int position, int color_
     return SlotOf(paper_number, x_resolution == 720.0f);
 }
 
-void LoadPaperValues(int position, float x_resolution, int photo_black, int& gamma, int& bothway,
-                     int& inkdensity, int& delaytime, int& feedoffset, int& vacuum,
-                     int& rolltension, int& paperthick, int& gap, int& mono, int color_output)
+void LoadPaperValues(int position, float x_resolution, int photo_black, int& gamma, int& bothway, int& inkdensity,
+                     int& delaytime, int& feedoffset, int& vacuum, int& rolltension, int& paperthick, int& gap,
+                     int& mono, int color_output)
 {
     const char* slot = GetPaperSlot(x_resolution, photo_black, position, color_output);
     if (!slot) {
         return;
     }
-    ParsePaperBlock(slot, gamma, bothway, inkdensity, delaytime, feedoffset, vacuum, rolltension,
-                    paperthick, gap, mono);
+    ParsePaperBlock(slot, gamma, bothway, inkdensity, delaytime, feedoffset, vacuum, rolltension, paperthick, gap,
+                    mono);
 }
 
-void StorePaperValues(int position, float x_resolution, int photo_black, int gamma, int bothway,
-                      int inkdensity, int delaytime, int feedoffset, int vacuum, int rolltension,
-                      int paperthick, int gap, int mono, int color_output)
+void StorePaperValues(int position, float x_resolution, int photo_black, int gamma, int bothway, int inkdensity,
+                      int delaytime, int feedoffset, int vacuum, int rolltension, int paperthick, int gap, int mono,
+                      int color_output)
 {
     char* slot = GetPaperSlot(x_resolution, photo_black, position, color_output);
     if (!slot) {
         return;
     }
     char line[kPaperLineSize];
-    FormatPaperBlock(line, gamma, bothway, inkdensity, delaytime, feedoffset, vacuum, rolltension,
-                     paperthick, gap, mono);
+    FormatPaperBlock(line, gamma, bothway, inkdensity, delaytime, feedoffset, vacuum, rolltension, paperthick, gap,
+                     mono);
     static_assert(kPaperLineSize <= kPaperSlotSize);
     std::memcpy(slot, line, std::strlen(line) + 1);
 }
@@ -70,8 +70,8 @@ void StorePaperValues(int position, float x_resolution, int photo_black, int gam
 void SlotPaperLine(int resolution_dpi, int paper_number, std::span<char, kPaperLineSize> line)
 {
     std::array<int, kPaperValueCount> v{};
-    const char* slot = paper_number >= 1 && paper_number <= kPaperCount ? SlotOf(paper_number, resolution_dpi == 720)
-                                                                        : nullptr;
+    const char* slot =
+        paper_number >= 1 && paper_number <= kPaperCount ? SlotOf(paper_number, resolution_dpi == 720) : nullptr;
     ParsePaperBlock(slot, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]);
     FormatPaperBlock(line, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]);
 }

@@ -195,8 +195,8 @@ std::int32_t PRINT_MODULE_CALL OutputWriteCallback(std::int32_t /*context*/, con
         return 1;
     }
     DWORD written = 0;
-    if (!WriteFile(g_copy_file, data, static_cast<DWORD>(length), &written, nullptr) ||
-        written != static_cast<DWORD>(length)) {
+    if (!WriteFile(g_copy_file, data, static_cast<DWORD>(length), &written, nullptr)
+        || written != static_cast<DWORD>(length)) {
         g_copy_file_incomplete = true;
     }
     if (g_chunk_table && g_chunk_index >= 0 && g_chunk_index < g_chunk_table_size) {
@@ -245,8 +245,8 @@ CopyCheck ReadCopyChunk(std::int32_t index, std::uint8_t* buffer) noexcept
     const std::int32_t bytes = g_chunk_table[index];
     if (bytes > 0) {
         DWORD read = 0;
-        if (!ReadFile(g_copy_file, buffer, static_cast<DWORD>(bytes), &read, nullptr) ||
-            read != static_cast<DWORD>(bytes)) {
+        if (!ReadFile(g_copy_file, buffer, static_cast<DWORD>(bytes), &read, nullptr)
+            || read != static_cast<DWORD>(bytes)) {
             return CopyCheck::unreadable;
         }
     }

@@ -262,7 +262,7 @@ constexpr bool IdentifiersFollowNames(const Rows& rows, const Identifiers& ident
     }
     const MediaSizeEntry& last = rows[count - 1];
     return std::u16string_view(last.name) == kUserDefinedName && last.paper_id == 256 && last.width == 0
-           && last.height == 0 && last.printable_width == 0 && last.printable_height == 0;
+        && last.height == 0 && last.printable_width == 0 && last.printable_height == 0;
 }
 
 // Within one list no identifier begins another, so at most one row matches a name.

@@ -61,7 +61,9 @@ PlotFileName ReadPlotFileName(const KT_Plotter_Definition* definition)
     WCHAR drive[kPlotPathMaxLength + 1] = {};
     WCHAR folder[kPlotPathMaxLength + 1] = {};
     WCHAR file[kPlotPathMaxLength + 1] = {};
-    if (_wsplitpath_s(name.c_str(), drive, std::size(drive), folder, std::size(folder), file, std::size(file), nullptr, 0) != 0) {
+    if (_wsplitpath_s(name.c_str(), drive, std::size(drive), folder, std::size(folder), file, std::size(file), nullptr,
+                      0)
+        != 0) {
         result.too_long = true;
         return result;
     }
@@ -197,7 +199,8 @@ bool PageOutput::open_row_reader()
 {
     RASTER_Driver& d = device_;
     if (d.m_raster.m_image) {
-        reader_.reset(d.m_raster.m_image->createRowReader(Ivra::Size{d.m_max_x + 1, d.m_max_y + 1}, Ivra::Point{0, 0}, 0));
+        reader_.reset(
+            d.m_raster.m_image->createRowReader(Ivra::Size{d.m_max_x + 1, d.m_max_y + 1}, Ivra::Point{0, 0}, 0));
     }
     if (!reader_) {
         return false;  // nothing to print
@@ -287,9 +290,9 @@ void PageOutput::start_job()
 void PageOutput::open_spool_window()
 {
     RASTER_Driver& d = device_;
-    const int template_id = !g_current_driver      ? kSpoolDialogNothing
-                            : plot_file_.names_file ? kSpoolDialogFile
-                                                    : kSpoolDialogPrinter;
+    const int template_id = !g_current_driver ? kSpoolDialogNothing
+        : plot_file_.names_file               ? kSpoolDialogFile
+                                              : kSpoolDialogPrinter;
     OpenSpoolWindow(template_id, d.m_copies, d.m_max_y);
     step_threshold_ = static_cast<float>(d.m_max_y) * static_cast<float>(d.m_copies) / 100.0f;
     step_counter_ = 0;

@@ -53,9 +53,9 @@ void BuildModulePath(char (&buffer)[kModulePathBufferSize], const char* file)
 {
     buffer[0] = '\0';
     const int written = g_print_module_folder[0] == u'\0'
-                            ? 1
-                            : WideCharToMultiByte(1252, 0, g_print_module_folder, -1, buffer,
-                                                  static_cast<int>(sizeof buffer), nullptr, nullptr);
+        ? 1
+        : WideCharToMultiByte(1252, 0, g_print_module_folder, -1, buffer, static_cast<int>(sizeof buffer), nullptr,
+                              nullptr);
     if (written <= 0) {
         buffer[0] = '\0';
         return;
@@ -128,8 +128,7 @@ std::int32_t CopyCp1252Text(const WCHAR* text, std::int32_t max_bytes, char* buf
         const int needed = WideCharToMultiByte(1252, 0, text, -1, nullptr, 0, nullptr, nullptr);
         if (needed > 1) {
             bytes.resize(static_cast<std::size_t>(needed));
-            const int written =
-                WideCharToMultiByte(1252, 0, text, -1, bytes.data(), needed, nullptr, nullptr);
+            const int written = WideCharToMultiByte(1252, 0, text, -1, bytes.data(), needed, nullptr, nullptr);
             bytes.resize(written > 0 ? static_cast<std::size_t>(written - 1) : 0);
         }
     }
@@ -149,8 +148,9 @@ std::string JobNameFromDocument(const WCHAR* document_name)
     std::u16string folder(size, u'\0');
     std::u16string file(size, u'\0');
     std::u16string extension(size, u'\0');
-    if (_wsplitpath_s(name.c_str(), drive.data(), drive.size(), folder.data(), folder.size(), file.data(),
-                      file.size(), extension.data(), extension.size()) != 0) {
+    if (_wsplitpath_s(name.c_str(), drive.data(), drive.size(), folder.data(), folder.size(), file.data(), file.size(),
+                      extension.data(), extension.size())
+        != 0) {
         file[0] = u'\0';
     }
     char buffer[kTextBufferBytes];
@@ -182,11 +182,11 @@ bool PrintModule::load(const WCHAR* folder, std::u16string& failure)
     terminate_page_ex = print_module_entry<TerminatePageExProc>(GetProcAddress(m_module, kTerminatePageExName));
 
     const char* missing = !init_job ? kInitJobName
-                        : !init_page ? kInitPageName
-                        : !band_out ? kBandOutName
-                        : !terminate_page ? kTerminatePageName
-                        : !destroy_job ? kDestroyJobName
-                                       : nullptr;
+        : !init_page                ? kInitPageName
+        : !band_out                 ? kBandOutName
+        : !terminate_page           ? kTerminatePageName
+        : !destroy_job              ? kDestroyJobName
+                                    : nullptr;
     if (missing) {
         WCHAR text[sizeof kPrintModuleEntryMissingText / sizeof(WCHAR) + 32] = {};
         swprintf_s(text, kPrintModuleEntryMissingText, missing);
@@ -323,9 +323,8 @@ void RASTER_Driver::fill_identity_record(JobIdentityRecord* record)
     if (!GetComputerNameW(computer, &computer_size)) {
         WCHAR long_computer[256] = {};
         DWORD long_size = 256;
-        record->computer_name_length =
-            CopyCp1252Text(GetComputerNameW(long_computer, &long_size) ? long_computer : u"",
-                           kComputerNameMaxBytes, g_computer_name, sizeof g_computer_name);
+        record->computer_name_length = CopyCp1252Text(GetComputerNameW(long_computer, &long_size) ? long_computer : u"",
+                                                      kComputerNameMaxBytes, g_computer_name, sizeof g_computer_name);
     } else {
         record->computer_name_length =
             CopyCp1252Text(computer, kComputerNameMaxBytes, g_computer_name, sizeof g_computer_name);
@@ -343,8 +342,8 @@ void RASTER_Driver::fill_identity_record(JobIdentityRecord* record)
     version.dwOSVersionInfoSize = 276;
     if (GetVersionExW(&version)) {
         std::string text = "WinNT.";
-        if (version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion >= 4 &&
-            version.dwMajorVersion <= 6) {
+        if (version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion >= 4
+            && version.dwMajorVersion <= 6) {
             text += std::to_string(version.dwMajorVersion) + "." + std::to_string(version.dwMinorVersion);
         }
         text.resize(std::min(text.size(), sizeof g_os_text - 1));

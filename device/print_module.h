@@ -53,7 +53,7 @@ extern char g_second_module_path[kModulePathBufferSize];  // folder + "Z_PTX41B.
 extern char g_list_module_path[kModulePathBufferSize];    // folder [+ "Z_PSV3KA.DLL"]
 extern const char* g_module_path_list[2];                 // {g_list_module_path, null}
 extern char g_user_name[kTextBufferBytes];
-extern char g_job_name[kTextBufferBytes];                 // written by begin_picture
+extern char g_job_name[kTextBufferBytes];  // written by begin_picture
 extern char g_computer_name[kComputerNameMaxBytes + 1];
 extern char g_driver_id[kDriverIdLength + 1];
 extern char g_os_text[kOsTextBufferBytes];

@@ -86,65 +86,65 @@ using OutputWriteCallbackProc = std::int32_t(PRINT_MODULE_CALL*)(std::int32_t co
 
 // Second argument of InitJob, 144 bytes on the 32-bit ABI.
 struct JobSetupRecord {
-  // Every field starts zeroed, so a field that no fill step writes reaches the module as 0,
-  // never as stale memory.
-  std::uint16_t version{};           //   0: 8
-  std::uint16_t unused_2{};          //   2
-  std::int32_t mode_col1{};          //   4: print mode column 1
-  std::int32_t mode_col2{};          //   8: column 2; 0 in grey or 1-bit output of unflagged papers
-  std::int32_t mode_col4{};          //  12: column 4
-  std::int32_t mode_col5{};          //  16: column 5
-  std::int32_t mode_col6{};          //  20: column 6
-  std::int32_t mode_col7{};          //  24: column 7
-  std::int32_t paper_width{};        //  28: dots
-  std::int32_t paper_height{};       //  32
-  std::int32_t printable_width{};    //  36
-  std::int32_t printable_height{};   //  40
-  std::int32_t image_width{};        //  44
-  std::int32_t image_height{};       //  48
-  std::int32_t margin_1{};           //  52
-  std::int32_t margin_2{};           //  56
-  std::int32_t media_code{};         //  60: column 0
-  std::int32_t mode_col9{};          //  64: column 9
-  std::int32_t fixed_1{};            //  68: 1
-  std::int32_t mode_flags{};         //  72: column 8, | 4 for bidirectional printing
-  std::int32_t page_flags{};         //  76
-  std::int32_t reserved_80{};        //  80: 0
-  std::int32_t page_kind{};          //  84
-  std::int32_t paper_id{};           //  88
-  std::uint16_t fixed_ffff{};        //  92: 0xFFFF
-  std::uint16_t unused_94{};         //  94
-  std::int32_t reserved_96{};        //  96: 0
-  std::int32_t mode_col3{};          // 100: column 3
-  SourceOptionRecord* source_option{};  // 104: null, or the source option record (media source 2)
-  std::int32_t margin_3{};           // 108
-  std::int32_t reserved_112{};       // 112: 0
-  QualityRecord* quality{};          // 116
-  JobIdentityRecord* identity{};     // 120
-  std::int32_t reserved_124{};       // 124: 0
-  std::int32_t reserved_128{};       // 128: 0
-  std::int32_t reserved_132{};       // 132: 0
-  std::int32_t reserved_136{};       // 136: 0
-  const char* module_path{};         // 140: 8-bit full path of Z_PNK204.DLL
+    // Every field starts zeroed, so a field that no fill step writes reaches the module as 0,
+    // never as stale memory.
+    std::uint16_t version{};              //   0: 8
+    std::uint16_t unused_2{};             //   2
+    std::int32_t mode_col1{};             //   4: print mode column 1
+    std::int32_t mode_col2{};             //   8: column 2; 0 in grey or 1-bit output of unflagged papers
+    std::int32_t mode_col4{};             //  12: column 4
+    std::int32_t mode_col5{};             //  16: column 5
+    std::int32_t mode_col6{};             //  20: column 6
+    std::int32_t mode_col7{};             //  24: column 7
+    std::int32_t paper_width{};           //  28: dots
+    std::int32_t paper_height{};          //  32
+    std::int32_t printable_width{};       //  36
+    std::int32_t printable_height{};      //  40
+    std::int32_t image_width{};           //  44
+    std::int32_t image_height{};          //  48
+    std::int32_t margin_1{};              //  52
+    std::int32_t margin_2{};              //  56
+    std::int32_t media_code{};            //  60: column 0
+    std::int32_t mode_col9{};             //  64: column 9
+    std::int32_t fixed_1{};               //  68: 1
+    std::int32_t mode_flags{};            //  72: column 8, | 4 for bidirectional printing
+    std::int32_t page_flags{};            //  76
+    std::int32_t reserved_80{};           //  80: 0
+    std::int32_t page_kind{};             //  84
+    std::int32_t paper_id{};              //  88
+    std::uint16_t fixed_ffff{};           //  92: 0xFFFF
+    std::uint16_t unused_94{};            //  94
+    std::int32_t reserved_96{};           //  96: 0
+    std::int32_t mode_col3{};             // 100: column 3
+    SourceOptionRecord* source_option{};  // 104: null, or the source option record (media source 2)
+    std::int32_t margin_3{};              // 108
+    std::int32_t reserved_112{};          // 112: 0
+    QualityRecord* quality{};             // 116
+    JobIdentityRecord* identity{};        // 120
+    std::int32_t reserved_124{};          // 124: 0
+    std::int32_t reserved_128{};          // 128: 0
+    std::int32_t reserved_132{};          // 132: 0
+    std::int32_t reserved_136{};          // 136: 0
+    const char* module_path{};            // 140: 8-bit full path of Z_PNK204.DLL
 };
 
 // Pointed to by JobSetupRecord::quality; 34 bytes (the driver reserves 36).
 struct QualityRecord {
-  std::uint16_t version;           //  0: 3
-  std::uint16_t unused_2;          //  2
-  std::int32_t fixed_1759;         //  4: 1759
-  std::int32_t density_factor;     //  8: trunc((ink density / 100 + 1) * 1024)
-  std::uint16_t feed_offset;       // 12: low 16 bits of the feed offset (two's complement)
-  std::uint16_t pass_delay;        // 14: drying time per pass, 0.1 s
-  std::uint16_t paper_thickness;   // 16: 0.1 mm
-  std::uint16_t suction_percent;   // 18: 100, 84, 66, 50 or 34
-  std::uint16_t unused_20;         // 20
-  std::uint16_t unused_22;         // 22
-  std::uint16_t reserved_24;       // 24: 0
-  std::uint16_t platen_gap;        // 26: platen gap list value
-  std::uint16_t unused_28;         // 28
-  std::uint16_t reserved_30;       // 30: 0
-  std::uint16_t back_tension;      // 32: back tension list value
+    std::uint16_t version;          //  0: 3
+    std::uint16_t unused_2;         //  2
+    std::int32_t fixed_1759;        //  4: 1759
+    std::int32_t density_factor;    //  8: trunc((ink density / 100 + 1) * 1024)
+    std::uint16_t feed_offset;      // 12: low 16 bits of the feed offset (two's complement)
+    std::uint16_t pass_delay;       // 14: drying time per pass, 0.1 s
+    std::uint16_t paper_thickness;  // 16: 0.1 mm
+    std::uint16_t suction_percent;  // 18: 100, 84, 66, 50 or 34
+    std::uint16_t unused_20;        // 20
+    std::uint16_t unused_22;        // 22
+    std::uint16_t reserved_24;      // 24: 0
+    std::uint16_t platen_gap;       // 26: platen gap list value
+    std::uint16_t unused_28;        // 28
+    std::uint16_t reserved_30;      // 30: 0
+    std::uint16_t back_tension;     // 32: back tension list value
 };
 // The record proper ends at byte 34; the type is padded to its 4-byte alignment, which is the
 // 36 bytes the driver reserves for it.
@@ -153,22 +153,22 @@ inline constexpr std::size_t kQualityRecordBytes = 34;
 // Pointed to by JobSetupRecord::identity; 60 bytes on the 32-bit ABI. Texts are 8-bit, code page
 // 1252, NUL-terminated; lengths are byte counts without the terminator.
 struct JobIdentityRecord {
-  std::uint16_t version;           //  0: 3
-  std::uint16_t unused_2;          //  2
-  std::int32_t color10_word;       //  4: 0 when Color10Mode is on
-  std::int32_t reserved_8;         //  8: 0
-  const char* user_name;           // 12
-  std::int32_t user_name_length;   // 16: at most 62
-  const char* job_name;            // 20
-  std::int32_t job_name_length;    // 24: at most 126
-  const char* computer_name;       // 28
-  std::int32_t computer_name_length;  // 32: at most 32
-  std::int32_t reserved_36;        // 36: 0
-  std::int32_t reserved_40;        // 40: 0
-  const char* driver_id;           // 44: "ZANTO KDX 1.00"
-  std::int32_t driver_id_length;   // 48: 14
-  const char* os_text;             // 52: "WinNT." and maybe "6.1"
-  std::int32_t os_text_length;     // 56
+    std::uint16_t version;              //  0: 3
+    std::uint16_t unused_2;             //  2
+    std::int32_t color10_word;          //  4: 0 when Color10Mode is on
+    std::int32_t reserved_8;            //  8: 0
+    const char* user_name;              // 12
+    std::int32_t user_name_length;      // 16: at most 62
+    const char* job_name;               // 20
+    std::int32_t job_name_length;       // 24: at most 126
+    const char* computer_name;          // 28
+    std::int32_t computer_name_length;  // 32: at most 32
+    std::int32_t reserved_36;           // 36: 0
+    std::int32_t reserved_40;           // 40: 0
+    const char* driver_id;              // 44: "ZANTO KDX 1.00"
+    std::int32_t driver_id_length;      // 48: 14
+    const char* os_text;                // 52: "WinNT." and maybe "6.1"
+    std::int32_t os_text_length;        // 56
 };
 inline constexpr std::int32_t kUserNameMaxBytes = 62;
 inline constexpr std::int32_t kJobNameMaxBytes = 126;
@@ -178,95 +178,93 @@ inline constexpr std::int32_t kTextBufferBytes = 256;  // user name and job name
 
 // Third argument of InitJob, 24 bytes on the 32-bit ABI.
 struct ModuleRecord {
-  const char* first_module_path;   //  0: folder + "Z_PRB266.DLL"
-  const char* second_module_path;  //  4: folder + "Z_PTX41B.DLL"
-  const char* const* module_path_list;  //  8: {folder [+ "Z_PSV3KA.DLL"], null}
-  std::int32_t path_list_count;    // 12: 1
-  OutputWriteCallbackProc write_callback;  // 16: OutputWriteCallback
-  std::int32_t reserved_20;        // 20: 0
+    const char* first_module_path;           //  0: folder + "Z_PRB266.DLL"
+    const char* second_module_path;          //  4: folder + "Z_PTX41B.DLL"
+    const char* const* module_path_list;     //  8: {folder [+ "Z_PSV3KA.DLL"], null}
+    std::int32_t path_list_count;            // 12: 1
+    OutputWriteCallbackProc write_callback;  // 16: OutputWriteCallback
+    std::int32_t reserved_20;                // 20: 0
 };
 
 // Second argument of InitPage, 72 bytes on the 32-bit ABI.
 struct ColorRecord {
-  std::uint16_t version;           //  0: 3
-  std::uint16_t unused_2;          //  2
-  std::int32_t color_value;        //  4: colour mode value (0, 2) or print mode column 10
-  std::int32_t reserved_8;         //  8: 0
-  std::int32_t fixed_3;            // 12: 3
-  std::int32_t reserved_16;        // 16..36: 0
-  std::int32_t reserved_20;
-  std::int32_t reserved_24;
-  std::int32_t reserved_28;
-  std::int32_t reserved_32;
-  std::int32_t reserved_36;
-  std::int32_t gamma_value;        // 40: gamma x 100, or 0 for flagged papers in monochrome
-  std::int32_t reserved_44;        // 44..64: 0
-  std::int32_t reserved_48;
-  std::int32_t reserved_52;
-  std::int32_t reserved_56;
-  std::int32_t reserved_60;
-  std::int32_t reserved_64;
-  MonoGammaRecord* mono_gamma;     // 68: null, or the mono gamma record
+    std::uint16_t version;     //  0: 3
+    std::uint16_t unused_2;    //  2
+    std::int32_t color_value;  //  4: colour mode value (0, 2) or print mode column 10
+    std::int32_t reserved_8;   //  8: 0
+    std::int32_t fixed_3;      // 12: 3
+    std::int32_t reserved_16;  // 16..36: 0
+    std::int32_t reserved_20;
+    std::int32_t reserved_24;
+    std::int32_t reserved_28;
+    std::int32_t reserved_32;
+    std::int32_t reserved_36;
+    std::int32_t gamma_value;  // 40: gamma x 100, or 0 for flagged papers in monochrome
+    std::int32_t reserved_44;  // 44..64: 0
+    std::int32_t reserved_48;
+    std::int32_t reserved_52;
+    std::int32_t reserved_56;
+    std::int32_t reserved_60;
+    std::int32_t reserved_64;
+    MonoGammaRecord* mono_gamma;  // 68: null, or the mono gamma record
 };
 
 // Pointed to by ColorRecord::mono_gamma for flagged papers in monochrome output; 40 bytes.
 struct MonoGammaRecord {
-  std::int32_t fixed_1;            //  0: 1
-  std::int32_t reserved_4;         //  4: 0
-  std::int32_t reserved_8;         //  8: 0
-  std::int32_t mono_gamma_value;   // 12: mono gamma list value (gamma x 100)
-  std::int32_t reserved_16;        // 16..36: 0
-  std::int32_t reserved_20;
-  std::int32_t reserved_24;
-  std::int32_t reserved_28;
-  std::int32_t reserved_32;
-  std::int32_t reserved_36;
+    std::int32_t fixed_1;           //  0: 1
+    std::int32_t reserved_4;        //  4: 0
+    std::int32_t reserved_8;        //  8: 0
+    std::int32_t mono_gamma_value;  // 12: mono gamma list value (gamma x 100)
+    std::int32_t reserved_16;       // 16..36: 0
+    std::int32_t reserved_20;
+    std::int32_t reserved_24;
+    std::int32_t reserved_28;
+    std::int32_t reserved_32;
+    std::int32_t reserved_36;
 };
 
 // Pointed to by JobSetupRecord::source_option for roll paper borderless; 12 bytes.
 struct SourceOptionRecord {
-  std::int32_t option_word;        //  0: 0x00020001
-  std::int32_t reserved_4;         //  4: 0
-  std::int32_t reserved_8;         //  8: 0
+    std::int32_t option_word;  //  0: 0x00020001
+    std::int32_t reserved_4;   //  4: 0
+    std::int32_t reserved_8;   //  8: 0
 };
 
 // Band rectangles of BandOut (source and destination), 16 bytes: right and bottom exclusive.
 struct BandRect {
-  std::int32_t left;
-  std::int32_t top;
-  std::int32_t right;
-  std::int32_t bottom;
+    std::int32_t left;
+    std::int32_t top;
+    std::int32_t right;
+    std::int32_t bottom;
 };
 
 // Pixels of one band, 8 bytes on the 32-bit ABI: rows of 32-bit pixels, bytes red, green,
 // blue, 0 in memory, `stride` bytes apart.
 struct BandBitmap {
-  std::int32_t stride;
-  const void* bits;
+    std::int32_t stride;
+    const void* bits;
 };
 
 // Last argument of BandOut, 12 bytes: three ints 0.
 struct BandReserved {
-  std::int32_t reserved_0;
-  std::int32_t reserved_4;
-  std::int32_t reserved_8;
+    std::int32_t reserved_0;
+    std::int32_t reserved_4;
+    std::int32_t reserved_8;
 };
 
 // One row of a print mode table: 16 int32 columns, 64 bytes.
 struct PrintModeEntry {
-  std::int32_t column[16];
+    std::int32_t column[16];
 };
 
 // ---------------------------------------------------------------------------------------------
 // Entry point types
 // ---------------------------------------------------------------------------------------------
 
-using InitJobProc = std::int32_t(PRINT_MODULE_CALL*)(std::int32_t* job, JobSetupRecord* setup,
-                                                     ModuleRecord* modules);
+using InitJobProc = std::int32_t(PRINT_MODULE_CALL*)(std::int32_t* job, JobSetupRecord* setup, ModuleRecord* modules);
 using InitPageProc = std::int32_t(PRINT_MODULE_CALL*)(std::int32_t job, ColorRecord* color);
 using BandOutProc = std::int32_t(PRINT_MODULE_CALL*)(std::int32_t job, BandRect* source, BandBitmap* bitmap,
-                                                     std::int32_t zero, BandRect* destination,
-                                                     BandReserved* reserved);
+                                                     std::int32_t zero, BandRect* destination, BandReserved* reserved);
 using TerminatePageProc = std::int32_t(PRINT_MODULE_CALL*)(std::int32_t job);
 using DestroyJobProc = std::int32_t(PRINT_MODULE_CALL*)(std::int32_t job);
 // Looked up by the driver and never called.
@@ -276,8 +274,9 @@ using TerminatePageExProc = std::int32_t(PRINT_MODULE_CALL*)(std::int32_t job);
 // The entry point type of an address that GetProcAddress answered (a FARPROC or a void*).
 // Goes through void (*)(), the generic function pointer type, so no cast warning fires.
 template <class Proc, class Address>
-Proc print_module_entry(Address address) {
-  return reinterpret_cast<Proc>(reinterpret_cast<void (*)()>(address));
+Proc print_module_entry(Address address)
+{
+    return reinterpret_cast<Proc>(reinterpret_cast<void (*)()>(address));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -117,7 +117,8 @@ void convert_index_row(const std::uint8_t* source, std::int32_t count, std::uint
     std::array<std::uint32_t, 256> words;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::int32_t* e = g_page_color_table[i];
-        words[i] = (std::uint32_t(e[0]) & 0xFF) | (std::uint32_t(e[1]) & 0xFF) << 8 | (std::uint32_t(e[2]) & 0xFF) << 16;
+        words[i] =
+            (std::uint32_t(e[0]) & 0xFF) | (std::uint32_t(e[1]) & 0xFF) << 8 | (std::uint32_t(e[2]) & 0xFF) << 16;
     }
     for (std::int32_t i = 0; i < count; ++i)
         out[i] = words[source[i]];
@@ -151,7 +152,8 @@ void Raster_Buffer::release() noexcept
     m_data_model = nullptr;
 }
 
-void Raster_Buffer::create_indexed_image(std::int32_t width, std::int32_t height, const Ivra::RgbColor* palette) noexcept
+void Raster_Buffer::create_indexed_image(std::int32_t width, std::int32_t height,
+                                         const Ivra::RgbColor* palette) noexcept
 {
     release();
     m_data_model = new (std::nothrow) Ivra::RgbPaletteModel(256, palette);
@@ -165,15 +167,9 @@ void Raster_Buffer::create_image(std::int32_t width, std::int32_t height, std::i
     using namespace Ivra::DataModelAttributes;
     const auto type = static_cast<DataType>(data_type);
     switch (pixel_kind) {
-    case pixel_kind_1bit:
-        m_data_model = new (std::nothrow) Ivra::DataModel(type, Bits1, 1);
-        break;
-    case pixel_kind_8bit:
-        m_data_model = new (std::nothrow) Ivra::DataModel(type, Bits8, 8);
-        break;
-    case pixel_kind_32bit:
-        m_data_model = new (std::nothrow) Ivra::DataModel(type, Bits32, 32);
-        break;
+    case pixel_kind_1bit: m_data_model = new (std::nothrow) Ivra::DataModel(type, Bits1, 1); break;
+    case pixel_kind_8bit: m_data_model = new (std::nothrow) Ivra::DataModel(type, Bits8, 8); break;
+    case pixel_kind_32bit: m_data_model = new (std::nothrow) Ivra::DataModel(type, Bits32, 32); break;
     default:
         // No such pixel kind: the buffer stays empty and the caller finds no image.
         break;

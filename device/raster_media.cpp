@@ -106,8 +106,8 @@ void RASTER_Driver::compute_printable_area(float width, float height, std::int32
         return;
     }
     // Never read outside the list: a row it does not have is its user-defined row.
-    const int row_number = m_media_index >= 0 && m_media_index < list->row_count() ? m_media_index
-                                                                                   : list->user_defined_row();
+    const int row_number =
+        m_media_index >= 0 && m_media_index < list->row_count() ? m_media_index : list->user_defined_row();
     const MediaSizeEntry& row = list->rows[static_cast<std::size_t>(row_number)];
     const SourceGeometry& source = kSourceGeometry[m_media_source];
     const std::int32_t dpi = m_dpi;

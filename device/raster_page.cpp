@@ -85,8 +85,8 @@ std::int32_t RASTER_Driver::establish_configuration()
     if (!media_size) {
         throw_establish_error();
     }
-    KT_Smart_Pointer<KT_Media_Description> description = find_named_object(
-        media_capabilities->get_media_description_list(), media_size->get_media_description_name());
+    KT_Smart_Pointer<KT_Media_Description> description =
+        find_named_object(media_capabilities->get_media_description_list(), media_size->get_media_description_name());
     if (!description) {
         throw_establish_error();
     }
@@ -114,9 +114,9 @@ std::int32_t RASTER_Driver::establish_configuration()
     if (m_media_unit == KT_MEDIA_UNITS_MM) {
         KT_Smart_Pointer<KT_ResColorMem> entry =
             res_color_mem_capabilities->get_res_color_mem(res_color_mem_configuration->get_res_color_mem_index());
-        KT_Smart_Pointer<KT_Resolution> resolution =
-            entry ? entry->get_resolution(res_color_mem_configuration->get_resolution_index())
-                  : KT_Smart_Pointer<KT_Resolution>();
+        KT_Smart_Pointer<KT_Resolution> resolution = entry
+            ? entry->get_resolution(res_color_mem_configuration->get_resolution_index())
+            : KT_Smart_Pointer<KT_Resolution>();
         if (!resolution) {
             throw_establish_error();
         }

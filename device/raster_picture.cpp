@@ -27,8 +27,9 @@ bool PageIsGrey(const KT_Plotter_Definition* definition)
         return false;
     }
     KT_Smart_Pointer<KT_Plotter_Configuration> configuration = definition->get_plotter_configuration();
-    KT_Smart_Pointer<KT_ResColorMem_Configuration> settings =
-        configuration ? configuration->get_res_color_mem_configuration() : KT_Smart_Pointer<KT_ResColorMem_Configuration>();
+    KT_Smart_Pointer<KT_ResColorMem_Configuration> settings = configuration
+        ? configuration->get_res_color_mem_configuration()
+        : KT_Smart_Pointer<KT_ResColorMem_Configuration>();
     KT_Smart_Pointer<KT_Plotter_Capabilities> capabilities = definition->get_plotter_capabilities();
     KT_Smart_Pointer<KT_ResColorMem_Capabilities> entries =
         capabilities ? capabilities->get_res_color_mem_capabilities() : KT_Smart_Pointer<KT_ResColorMem_Capabilities>();
@@ -55,8 +56,8 @@ void SetTableEntry(int index, const RasterRgb& color)
 
 bool TableEntryIs(int index, const RasterRgb& color)
 {
-    return g_page_color_table[index][0] == color.red && g_page_color_table[index][1] == color.green &&
-           g_page_color_table[index][2] == color.blue;
+    return g_page_color_table[index][0] == color.red && g_page_color_table[index][1] == color.green
+        && g_page_color_table[index][2] == color.blue;
 }
 
 }  // namespace
@@ -124,8 +125,7 @@ void RASTER_Driver::begin_picture(KT_Document_Info* document)
         m_raster_format = 0;
         m_raster_data_type = 3;
         break;
-    default:
-        ThrowDeviceFailure(k_dot_label, 116, k_raster_revision);
+    default: ThrowDeviceFailure(k_dot_label, 116, k_raster_revision);
     }
 
     // 5. Sequence number, never 0.
@@ -141,10 +141,10 @@ void RASTER_Driver::begin_picture(KT_Document_Info* document)
     } else {
         m_raster.create_image(m_max_x + 1, m_max_y + 1, m_raster_format, m_raster_data_type);
     }
-    const UINT raster_failure = !m_raster.m_image            ? 107
-                              : !m_raster.m_image->isValid() ? 108
-                              : !m_raster.m_context          ? 109
-                                                             : 0;
+    const UINT raster_failure = !m_raster.m_image ? 107
+        : !m_raster.m_image->isValid()            ? 108
+        : !m_raster.m_context                     ? 109
+                                                  : 0;
     if (raster_failure != 0) {
         m_raster.release();
         ThrowDeviceFailure(k_begin_picture_label, raster_failure, k_raster_revision);

@@ -155,7 +155,7 @@ void RASTER_Driver::read_custom_data(const KT_Plotter_Definition& definition)
                         u"m_ie_compression_type");
     CopyImageEngineText(m_ie_module_name,
                         HasCustomCapability(definition, CustomKey::RASTER_IE_Module_Name) ? k_tiff_writer_module
-                                                                                           : k_bmp_writer_module,
+                                                                                          : k_bmp_writer_module,
                         u"m_ie_module_name");
 
     LONG back_color = 0;
@@ -263,16 +263,17 @@ void RASTER_Driver::spd_initialize_palette()
             throw KT_Error(GetResourceDll(), 101, k_palette_label, u"raster", k_raster_revision);
         }
         KT_Smart_Pointer<KT_Plotter_Configuration> configuration = definition->get_plotter_configuration();
-        KT_Smart_Pointer<KT_ResColorMem_Configuration> res_color_mem_configuration =
-            configuration ? configuration->get_res_color_mem_configuration()
-                          : KT_Smart_Pointer<KT_ResColorMem_Configuration>();
+        KT_Smart_Pointer<KT_ResColorMem_Configuration> res_color_mem_configuration = configuration
+            ? configuration->get_res_color_mem_configuration()
+            : KT_Smart_Pointer<KT_ResColorMem_Configuration>();
         KT_Smart_Pointer<KT_Plotter_Capabilities> capabilities = definition->get_plotter_capabilities();
-        KT_Smart_Pointer<KT_ResColorMem_Capabilities> res_color_mem_capabilities =
-            capabilities ? capabilities->get_res_color_mem_capabilities()
-                         : KT_Smart_Pointer<KT_ResColorMem_Capabilities>();
+        KT_Smart_Pointer<KT_ResColorMem_Capabilities> res_color_mem_capabilities = capabilities
+            ? capabilities->get_res_color_mem_capabilities()
+            : KT_Smart_Pointer<KT_ResColorMem_Capabilities>();
         KT_Smart_Pointer<KT_ResColorMem> entry;
         if (res_color_mem_configuration && res_color_mem_capabilities) {
-            entry = res_color_mem_capabilities->get_res_color_mem(res_color_mem_configuration->get_res_color_mem_index());
+            entry =
+                res_color_mem_capabilities->get_res_color_mem(res_color_mem_configuration->get_res_color_mem_index());
         }
         if (!entry) {
             // The configured resolution-and-colour entry is not among the capabilities.
@@ -307,9 +308,7 @@ void RASTER_Driver::spd_initialize_palette()
         set_action(kActionIndex8Image, raster_plotter_draw_index8_image, nullptr);
         return;
     }
-    case kColorSystemRgb32:
-        set_action(kActionRgb32Image, raster_plotter_draw_rgb32_image, nullptr);
-        return;
+    case kColorSystemRgb32: set_action(kActionRgb32Image, raster_plotter_draw_rgb32_image, nullptr); return;
     case kColorSystemBitonal:
         if (!m_palette.set_entry(0, BackgroundWord(m_back_color))) {
             ThrowDeviceFailure(k_palette_label, 115, k_raster_revision);
@@ -318,8 +317,7 @@ void RASTER_Driver::spd_initialize_palette()
         m_initial_renderer_options.set_palette(m_palette);
         set_action(kActionBitonalImage, raster_plotter_draw_dci_bitonal_image, nullptr);
         return;
-    default:
-        ThrowDeviceFailure(k_dot_label, 116, k_raster_revision);
+    default: ThrowDeviceFailure(k_dot_label, 116, k_raster_revision);
     }
 }
 

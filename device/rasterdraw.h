@@ -53,9 +53,8 @@ void raster_plotter_draw_index8_image(KT_Renderer_Data* device, const KT_Renditi
                                       const std::uint8_t* rows);
 // Action 97 (colour system 1): rows of 32-bit host colours (blue, green, red, top byte), with
 // the colour substitution; a positive stride sets the pixels per row (stride / 4).
-void raster_plotter_draw_rgb32_image(KT_Renderer_Data* device, const KT_Rendition* rendition,
-                                     const KT_DCI_Point* start, const KT_DCI_Point* end, std::int32_t stride,
-                                     const std::uint8_t* rows);
+void raster_plotter_draw_rgb32_image(KT_Renderer_Data* device, const KT_Rendition* rendition, const KT_DCI_Point* start,
+                                     const KT_DCI_Point* end, std::int32_t stride, const std::uint8_t* rows);
 // Action 105 (colour system 2): bitonal rows, copied as they come when their format is the
 // device's; any other format goes to the host's standard routine.
 void raster_plotter_draw_dci_bitonal_image(KT_Renderer_Data* device, const KT_Rendition* rendition,

@@ -77,8 +77,8 @@ enum class Band_Kind { bits, codes, index, rgb };
 struct Band_Plan {
     Band_Kind kind = Band_Kind::rgb;
     std::int64_t row_bytes = 0;
-    bool band_image = false;      // make (and check) a band image before fetching
-    bool transparent = false;     // leave transparent pixels alone
+    bool band_image = false;   // make (and check) a band image before fetching
+    bool transparent = false;  // leave transparent pixels alone
 };
 
 std::int64_t round_up4(std::int64_t value) noexcept
@@ -153,8 +153,7 @@ Band_Plan plan_request(RASTER_Driver& driver, const KT_Rendition& rendition, con
             plan = {Band_Kind::codes, round_up4(width), false, false};
         }
         break;
-    default:
-        throw_color_system_error(k_ism_label);
+    default: throw_color_system_error(k_ism_label);
     }
     return plan;
 }
@@ -167,14 +166,14 @@ bool make_band_image(Raster_Buffer& band, const RASTER_Driver& driver, Band_Kind
         Ivra::RgbColor palette[256];
         for (int i = 0; i < 256; ++i) {
             const std::uint32_t c = driver.m_palette.get_entry(i);
-            palette[i] = Ivra::RgbColor{static_cast<std::uint8_t>((c >> 16) & 0xFF),
-                                        static_cast<std::uint8_t>((c >> 8) & 0xFF),
-                                        static_cast<std::uint8_t>(c & 0xFF), 255};
+            palette[i] =
+                Ivra::RgbColor{static_cast<std::uint8_t>((c >> 16) & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
+                               static_cast<std::uint8_t>(c & 0xFF), 255};
         }
         band.create_indexed_image(width, rows, palette);
     } else {
-        band.create_image(width, rows, kind == Band_Kind::bits ? Raster_Buffer::pixel_kind_1bit
-                                                               : Raster_Buffer::pixel_kind_32bit, 3);
+        band.create_image(
+            width, rows, kind == Band_Kind::bits ? Raster_Buffer::pixel_kind_1bit : Raster_Buffer::pixel_kind_32bit, 3);
     }
     if (band.is_drawable())
         return true;
@@ -200,18 +199,10 @@ public:
             return;
         const int r = static_cast<int>(row);
         switch (m_plan.kind) {
-        case Band_Kind::bits:
-            put_bits(context, r, span, source);
-            break;
-        case Band_Kind::codes:
-            write_codes(r, span, source);
-            break;
-        case Band_Kind::index:
-            write_indices(r, span, source);
-            break;
-        case Band_Kind::rgb:
-            write_colours(r, span, source);
-            break;
+        case Band_Kind::bits: put_bits(context, r, span, source); break;
+        case Band_Kind::codes: write_codes(r, span, source); break;
+        case Band_Kind::index: write_indices(r, span, source); break;
+        case Band_Kind::rgb: write_colours(r, span, source); break;
         }
     }
 
@@ -258,9 +249,8 @@ private:
             m_context->putRow(row, static_cast<int>(span.column), static_cast<int>(span.count), m_line.data());
             return;
         }
-        put_runs32(*m_context, row, span.column, m_line.data(), span.count, [](std::uint32_t pixel) {
-            return (pixel >> 24) == 0 || rgb_of(pixel) == k_transparent_rgb;
-        });
+        put_runs32(*m_context, row, span.column, m_line.data(), span.count,
+                   [](std::uint32_t pixel) { return (pixel >> 24) == 0 || rgb_of(pixel) == k_transparent_rgb; });
     }
 
     Ivra::ImageContext* m_context = nullptr;
@@ -323,7 +313,8 @@ void draw_banded_image(RASTER_Driver& driver, const KT_Rendition& rendition, con
 
     KT_Counted_Ref<KT_Contour_Set_Data> clip(rendition.get_clip_contour_set());
     std::array<std::uint8_t, 256 * 3> colour_table{};
-    const Band_Plan plan = plan_request(driver, rendition, source, static_cast<bool>(clip), width, request, colour_table);
+    const Band_Plan plan =
+        plan_request(driver, rendition, source, static_cast<bool>(clip), width, request, colour_table);
 
     const std::int32_t band_height =
         kt_band_height(static_cast<std::int32_t>(std::min<std::int64_t>(plan.row_bytes, INT32_MAX)),
@@ -350,8 +341,10 @@ void draw_banded_image(RASTER_Driver& driver, const KT_Rendition& rendition, con
         request.reserved_180 = request.reserved_184 = request.reserved_188 = 0;
         request.band_count = static_cast<std::uint16_t>(band_count);
         const std::int64_t rows = std::min<std::int64_t>(band_height, rows_left);
-        request.area_first_row = request.area2_first_row = static_cast<std::int32_t>(source.source_first_row + rows_left - rows);
-        request.area_last_row = request.area2_last_row = static_cast<std::int32_t>(source.source_first_row + rows_left - 1);
+        request.area_first_row = request.area2_first_row =
+            static_cast<std::int32_t>(source.source_first_row + rows_left - rows);
+        request.area_last_row = request.area2_last_row =
+            static_cast<std::int32_t>(source.source_first_row + rows_left - 1);
 
         if (plan.band_image && band_image_rows != rows) {
             if (!make_band_image(band_image, driver, plan.kind, static_cast<std::int32_t>(width),
@@ -445,4 +438,3 @@ void raster_plotter_draw_dci_ism_image(KT_Renderer_Data* device, const KT_Rendit
     with_memory_errors(k_ism_label,
                        [&] { draw_banded_image(driver, rendition_or_default(rendition), *point, *source); });
 }
-

@@ -30,7 +30,6 @@ constexpr WCHAR k_rgb32_label[] = u"raster_plotter_draw_rgb32_image";
 constexpr WCHAR k_index8_label[] = u"raster_plotter_draw_index8_image";
 constexpr WCHAR k_bitonal_label[] = u"raster_plotter_draw_dci_bitonal_image";
 
-
 // Where the rows of a row image go, after the common start (start point on the page, both
 // points flipped). Source row i goes to raster row first_row + i, from column first_column.
 struct Row_Image_Place {
@@ -168,10 +167,10 @@ public:
             const std::uint32_t pixel = pixels[k];
             const std::uint32_t rgb = pixel & 0x00FFFFFFu;
             const std::uint32_t top = pixel & 0xFF000000u;
-            const std::uint32_t result = rgb == m_compare[0]   ? top | m_swap[0]
-                                         : rgb == m_compare[1] ? top | m_swap[1]
-                                         : rgb == m_compare[2] ? top | m_swap[2]
-                                                               : pixel;
+            const std::uint32_t result = rgb == m_compare[0] ? top | m_swap[0]
+                : rgb == m_compare[1]                        ? top | m_swap[1]
+                : rgb == m_compare[2]                        ? top | m_swap[2]
+                                                             : pixel;
             pixels[k] = result;
         }
     }
@@ -229,9 +228,8 @@ void raster_plotter_draw_index8_image(KT_Renderer_Data* device, const KT_Renditi
     });
 }
 
-void raster_plotter_draw_rgb32_image(KT_Renderer_Data* device, const KT_Rendition* rendition,
-                                     const KT_DCI_Point* start, const KT_DCI_Point* end, std::int32_t stride,
-                                     const std::uint8_t* rows)
+void raster_plotter_draw_rgb32_image(KT_Renderer_Data* device, const KT_Rendition* rendition, const KT_DCI_Point* start,
+                                     const KT_DCI_Point* end, std::int32_t stride, const std::uint8_t* rows)
 {
     RASTER_Driver& driver = *as_driver(device);
     if (!begin_action(driver))
@@ -278,4 +276,3 @@ void raster_plotter_draw_dci_bitonal_image(KT_Renderer_Data* device, const KT_Re
         put_bits(*target.context, static_cast<int>(row), target.span, source_row(rows, i, stride));
     });
 }
-

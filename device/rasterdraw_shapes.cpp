@@ -49,32 +49,23 @@ Dot_Value dot_value(const RASTER_Driver& driver, const KT_Rendition& rendition, 
 {
     const std::uint32_t c = color ? *color : rendition.get_color();
     switch (driver.m_color_system) {
-    case kColorSystemIndex8:
-        return {kColorSystemIndex8, color ? (*color & 0xFFu) : rendition.get_color_index()};
-    case kColorSystemRgb32:
-        return {kColorSystemRgb32, stored_rgb32(c)};
+    case kColorSystemIndex8: return {kColorSystemIndex8, color ? (*color & 0xFFu) : rendition.get_color_index()};
+    case kColorSystemRgb32: return {kColorSystemRgb32, stored_rgb32(c)};
     case kColorSystemBitonal: {
         const bool white_back = rgb_of(driver.m_back_color) != 0;
         const bool black_dot = rgb_of(c) == 0;
         return {kColorSystemBitonal, (white_back ? black_dot : !black_dot) ? 1u : 0u};
     }
-    default:
-        throw_color_system_error(location);
+    default: throw_color_system_error(location);
     }
 }
 
 void put_dot(Ivra::ImageContext& context, const Dot_Value& dot, int column, int row)
 {
     switch (dot.color_system) {
-    case kColorSystemIndex8:
-        context.put8(column, row, static_cast<unsigned char>(dot.value));
-        break;
-    case kColorSystemRgb32:
-        context.put32(column, row, dot.value);
-        break;
-    default:
-        context.put1(column, row, static_cast<int>(dot.value));
-        break;
+    case kColorSystemIndex8: context.put8(column, row, static_cast<unsigned char>(dot.value)); break;
+    case kColorSystemRgb32: context.put32(column, row, dot.value); break;
+    default: context.put1(column, row, static_cast<int>(dot.value)); break;
     }
 }
 
@@ -167,7 +158,8 @@ void raster_plotter_draw_dci_polytriangle(KT_Renderer_Data* device, const KT_Ren
         return;
     const KT_Rendition& r = rendition_or_default(rendition);
     if (r.get_clip_contour_set() || r.get_fill_mode() == KT_Rendition::fill_pattern) {
-        with_memory_errors(k_polytriangle_label, [&] { KD_Standard_Draw_DCI_Polytriangle(device, rendition, count, points); });
+        with_memory_errors(k_polytriangle_label,
+                           [&] { KD_Standard_Draw_DCI_Polytriangle(device, rendition, count, points); });
         return;
     }
     if (!points || count < 3)
@@ -184,8 +176,10 @@ void raster_plotter_draw_dci_polytriangle(KT_Renderer_Data* device, const KT_Ren
     with_memory_errors(k_polytriangle_label, [&] {
         for (std::int32_t k = 0; k + 2 < count; ++k) {
             const KT_DCI_Point* t = points + k;
-            const std::int64_t dx = std::int64_t{std::max({t[0].x, t[1].x, t[2].x})} - std::min({t[0].x, t[1].x, t[2].x});
-            const std::int64_t dy = std::int64_t{std::max({t[0].y, t[1].y, t[2].y})} - std::min({t[0].y, t[1].y, t[2].y});
+            const std::int64_t dx =
+                std::int64_t{std::max({t[0].x, t[1].x, t[2].x})} - std::min({t[0].x, t[1].x, t[2].x});
+            const std::int64_t dy =
+                std::int64_t{std::max({t[0].y, t[1].y, t[2].y})} - std::min({t[0].y, t[1].y, t[2].y});
             KD_Fill_2DI_Polygon(device, rendition, 3, t, 1, weight, dx > dy, false);
         }
     });
@@ -202,8 +196,6 @@ void raster_plotter_clear_drawing_buffer(KT_Renderer_Data* device)
         if (driver.m_raster.m_image)
             driver.m_raster.m_image->clear();
         return;
-    default:
-        throw_color_system_error(k_clear_label);
+    default: throw_color_system_error(k_clear_label);
     }
 }
-

@@ -61,7 +61,8 @@ constexpr bool NameIs(const WCHAR* name, std::u16string_view expected)
 // Rows that the device and the dialogs depend on by position.
 static_assert(ColorModeList[1].value == 2 && NameIs(ColorModeList[1].name, u"Vivid"));
 static_assert(NameIs(PaperTypeListC[4].name, u"Media Type 9") && PaperTypeListC[4].mono_gamma == 0);
-static_assert(PaperTypeListB[3].mono_gamma == 1 && PaperTypeListB[4].mono_gamma == 1 && PaperTypeListB[5].mono_gamma == 0);
+static_assert(PaperTypeListB[3].mono_gamma == 1 && PaperTypeListB[4].mono_gamma == 1
+              && PaperTypeListB[5].mono_gamma == 0);
 static_assert(PaperTypeListD[0].mono_gamma == 1 && PaperTypeListD[3].mono_gamma == 1);
 static_assert(GammaList[1].value == 220 && MonoGammaList[3].value == 220 && MonoGammaList[0].value == 160);
 static_assert(NameIs(BackTensionList[3].name, u"Extra High") && NameIs(PlatenGapList[4].name, u"Narrow"));
@@ -69,7 +70,6 @@ static_assert(NameIs(BackTensionList[3].name, u"Extra High") && NameIs(PlatenGap
 // ---------------------------------------------------------------------------------------------
 // Item and capability access
 // ---------------------------------------------------------------------------------------------
-
 
 namespace {
 

@@ -29,46 +29,56 @@ struct NamedValueEntry {
 // D Photo Black monochrome. The same paper may stand in several lists under one name; it is
 // always identified by list and position.
 inline constexpr PaperTypeEntry PaperTypeListA[] = {
-    {u"Media Type 1", 0}, {u"Media Type 2", 0}, {u"Media Type 3", 0},
-    {u"Media Type 4", 0}, {u"Media Type 5", 0}, {u"Media Type 6", 0},
+    {u"Media Type 1", 0},
+    {u"Media Type 2", 0},
+    {u"Media Type 3", 0},
+    {u"Media Type 4", 0},
+    {u"Media Type 5", 0},
+    {u"Media Type 6", 0},
     {u"", 0},
 };
 inline constexpr PaperTypeEntry PaperTypeListB[] = {
-    {u"Media Type 1", 0}, {u"Media Type 2", 0}, {u"Media Type 3", 0},
-    {u"Media Type 4", 1}, {u"Media Type 5", 1}, {u"Media Type 6", 0},
+    {u"Media Type 1", 0},
+    {u"Media Type 2", 0},
+    {u"Media Type 3", 0},
+    {u"Media Type 4", 1},
+    {u"Media Type 5", 1},
+    {u"Media Type 6", 0},
     {u"", 0},
 };
 inline constexpr PaperTypeEntry PaperTypeListC[] = {
-    {u"Media Type 4", 0}, {u"Media Type 5", 0}, {u"Media Type 7", 0},
-    {u"Media Type 8", 0}, {u"Media Type 9", 0}, {u"Media Type 10", 0},
+    {u"Media Type 4", 0},
+    {u"Media Type 5", 0},
+    {u"Media Type 7", 0},
+    {u"Media Type 8", 0},
+    {u"Media Type 9", 0},
+    {u"Media Type 10", 0},
     {u"", 0},
 };
 inline constexpr PaperTypeEntry PaperTypeListD[] = {
-    {u"Media Type 7", 1}, {u"Media Type 8", 1}, {u"Media Type 9", 1}, {u"Media Type 10", 1},
-    {u"", 0},
+    {u"Media Type 7", 1}, {u"Media Type 8", 1}, {u"Media Type 9", 1}, {u"Media Type 10", 1}, {u"", 0},
 };
 
 // Gamma values are the gamma times 100.
 inline constexpr NamedValueEntry GammaList[] = {
-    {u"1.8", 180}, {u"2.2", 220},
+    {u"1.8", 180},
+    {u"2.2", 220},
     {u"", 0},
 };
 inline constexpr NamedValueEntry MonoGammaList[] = {
-    {u"1.6", 160}, {u"1.8", 180}, {u"2.0", 200}, {u"2.2", 220}, {u"2.4", 240},
-    {u"", 0},
+    {u"1.6", 160}, {u"1.8", 180}, {u"2.0", 200}, {u"2.2", 220}, {u"2.4", 240}, {u"", 0},
 };
 // The print-command module knows the colour modes as 0 and 2.
 inline constexpr NamedValueEntry ColorModeList[] = {
-    {u"Photo-realistic", 0}, {u"Vivid", 2},
+    {u"Photo-realistic", 0},
+    {u"Vivid", 2},
     {u"", 0},
 };
 inline constexpr NamedValueEntry BackTensionList[] = {
-    {u"Auto", 0}, {u"Normal", 1}, {u"High", 2}, {u"Extra High", 3},
-    {u"", 0},
+    {u"Auto", 0}, {u"Normal", 1}, {u"High", 2}, {u"Extra High", 3}, {u"", 0},
 };
 inline constexpr NamedValueEntry PlatenGapList[] = {
-    {u"Auto", 0}, {u"Wider", 1}, {u"Wide", 2}, {u"Standard", 3}, {u"Narrow", 4},
-    {u"", 0},
+    {u"Auto", 0}, {u"Wider", 1}, {u"Wide", 2}, {u"Standard", 3}, {u"Narrow", 4}, {u"", 0},
 };
 
 // Number of rows before the terminating empty-name row, found by walking the rows as every

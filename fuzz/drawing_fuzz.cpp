@@ -42,7 +42,10 @@ void check_picture(const kavel::DrawingPicture& picture, bool indexed)
     }
 }
 
-bool finite_within(double value, double limit) { return std::isfinite(value) && std::fabs(value) <= limit; }
+bool finite_within(double value, double limit)
+{
+    return std::isfinite(value) && std::fabs(value) <= limit;
+}
 
 }  // namespace
 

@@ -58,8 +58,8 @@ void walk_value(const PM_Object& pm, const std::u16string& path, int index)
         extract_compound_str_ex(text.c_str(), first, 64, second, 64);
         std::vector<WCHAR> big_first(text.size() + 1);
         std::vector<WCHAR> big_second(text.size() + 1);
-        extract_compound_str_ex(text.c_str(), big_first.data(), static_cast<DWORD>(big_first.size()),
-                                big_second.data(), static_cast<DWORD>(big_second.size()));
+        extract_compound_str_ex(text.c_str(), big_first.data(), static_cast<DWORD>(big_first.size()), big_second.data(),
+                                static_cast<DWORD>(big_second.size()));
         extract_compound_str_ex(text.c_str(), nullptr, 0, big_second.data(), static_cast<DWORD>(big_second.size()));
     }
 }

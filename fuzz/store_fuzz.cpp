@@ -15,8 +15,8 @@ struct Values {
 
 int Parse(const char* block, Values& out)
 {
-    return ParsePaperBlock(block, out.v[0], out.v[1], out.v[2], out.v[3], out.v[4], out.v[5], out.v[6],
-                           out.v[7], out.v[8], out.v[9]);
+    return ParsePaperBlock(block, out.v[0], out.v[1], out.v[2], out.v[3], out.v[4], out.v[5], out.v[6], out.v[7],
+                           out.v[8], out.v[9]);
 }
 
 bool SameValues(const Values& a, const Values& b)
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Parse(text.c_str(), values)) {
         // A parsed block formats into a value line that reads back the same values.
         char line[kPaperLineSize];
-        FormatPaperBlock(line, values.v[0], values.v[1], values.v[2], values.v[3], values.v[4],
-                         values.v[5], values.v[6], values.v[7], values.v[8], values.v[9]);
+        FormatPaperBlock(line, values.v[0], values.v[1], values.v[2], values.v[3], values.v[4], values.v[5],
+                         values.v[6], values.v[7], values.v[8], values.v[9]);
         Values again{};
         if (!Parse(line, again) || !SameValues(values, again)) {
             __builtin_trap();

@@ -7,27 +7,30 @@
 
 namespace kavel {
 
-const std::vector<Command>& commands() {
-  static const std::vector<Command> table = {
-      {"info", "[--config FILE]", "load the driver and show what it loaded (and the page of a configuration)", &run_info_command},
-      {"plot", "DRAWING [--config FILE] [-o OUT] [--copies N]", "plot a drawing file to printer data", &run_plot},
-      {"view", "PRINTERDATA -o PAGE.png [--scale S]", "decode printer data into a PNG picture", &run_view},
-      {"configure", "[--config FILE] [--script FILE] [--screenshot DIR]",
-       "change the driver's custom properties in its dialog (exit 3: cancelled)", &run_configure},
-  };
-  return table;
+const std::vector<Command>& commands()
+{
+    static const std::vector<Command> table = {
+        {"info", "[--config FILE]", "load the driver and show what it loaded (and the page of a configuration)",
+         &run_info_command},
+        {"plot", "DRAWING [--config FILE] [-o OUT] [--copies N]", "plot a drawing file to printer data", &run_plot},
+        {"view", "PRINTERDATA -o PAGE.png [--scale S]", "decode printer data into a PNG picture", &run_view},
+        {"configure", "[--config FILE] [--script FILE] [--screenshot DIR]",
+         "change the driver's custom properties in its dialog (exit 3: cancelled)", &run_configure},
+    };
+    return table;
 }
 
-bool load_driver(const HostOptions& options, DriverModule& driver) {
-  const std::u16string path =
-      options.driver_path.empty() ? installed_driver_path() : driver_path_from_argument(options.driver_path);
-  if (driver.load(path)) {
-    return true;
-  }
-  // When the driver's start-up refused, it has already told the user why.
-  std::fprintf(stderr, "kavel: the driver %s could not be loaded: %s (error %u)\n", kvwin::to_utf8(path).c_str(),
-               load_error_text(driver.error()), static_cast<unsigned>(driver.error()));
-  return false;
+bool load_driver(const HostOptions& options, DriverModule& driver)
+{
+    const std::u16string path =
+        options.driver_path.empty() ? installed_driver_path() : driver_path_from_argument(options.driver_path);
+    if (driver.load(path)) {
+        return true;
+    }
+    // When the driver's start-up refused, it has already told the user why.
+    std::fprintf(stderr, "kavel: the driver %s could not be loaded: %s (error %u)\n", kvwin::to_utf8(path).c_str(),
+                 load_error_text(driver.error()), static_cast<unsigned>(driver.error()));
+    return false;
 }
 
 }  // namespace kavel

@@ -9,14 +9,14 @@ namespace kavel {
 
 // Options that every command understands.
 struct HostOptions {
-  std::string driver_path;  // --driver PATH; empty: the installed driver
+    std::string driver_path;  // --driver PATH; empty: the installed driver
 };
 
 struct Command {
-  const char* name;
-  const char* usage;    // arguments after the command name
-  const char* summary;  // one line for the help text
-  int (*run)(const HostOptions& options, const std::vector<std::string>& args);
+    const char* name;
+    const char* usage;    // arguments after the command name
+    const char* summary;  // one line for the help text
+    int (*run)(const HostOptions& options, const std::vector<std::string>& args);
 };
 
 const std::vector<Command>& commands();

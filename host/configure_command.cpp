@@ -150,8 +150,8 @@ public:
         window_class.lpfnWndProc = &DefWindowProcW;
         window_class.lpszClassName = kClassName;
         RegisterClassW(&window_class);
-        window_ = CreateWindowExW(0, kClassName, u"kavel", WS_OVERLAPPED | WS_CAPTION, 0, 0, 640, 480, nullptr,
-                                  nullptr, nullptr, nullptr);
+        window_ = CreateWindowExW(0, kClassName, u"kavel", WS_OVERLAPPED | WS_CAPTION, 0, 0, 640, 480, nullptr, nullptr,
+                                  nullptr, nullptr);
     }
     ~HostWindow()
     {
@@ -234,7 +234,8 @@ int configure_with_driver(HMODULE module, const ConfigureArgs& args, ConfigureIn
 
     try {
         const std::string original = args.config_path.empty() ? std::string() : read_config_text(args.config_path);
-        KT_Smart_Pointer<KT_Plotter_Definition> definition(create_plotter_definition(*factory.get(), error_handler, module));
+        KT_Smart_Pointer<KT_Plotter_Definition> definition(
+            create_plotter_definition(*factory.get(), error_handler, module));
         KT_Owning_Pointer<KT_Caps_Loader> loader(factory->KD_Create_Caps_Loader(error_handler));
         if (!definition || !loader) {
             std::fprintf(stderr, "kavel: out of memory for the plotter definition\n");

@@ -104,6 +104,7 @@ public:
         pictures_.take(dialog, "open");
         inner_->run_modal(dialog);
     }
+
 private:
     std::shared_ptr<kvwin::DisplayBackend> inner_;
     Pictures& pictures_;
@@ -138,7 +139,7 @@ std::string refusal(HWND dialog, const kvwin::InputEvent& event)
 {
     const std::string where = "the dialog \"" + caption_of(dialog) + "\"";
     const bool names_control = event.kind == kvwin::InputKind::click || event.kind == kvwin::InputKind::select
-                               || event.kind == kvwin::InputKind::type || event.kind == kvwin::InputKind::drag;
+        || event.kind == kvwin::InputKind::type || event.kind == kvwin::InputKind::drag;
     if (!names_control) {
         return where + " did not take it";
     }
@@ -199,8 +200,8 @@ public:
             }
             const ScriptLine& line = lines_[next_++];
             if (!give(dialog, line.event)) {
-                failure_ = "script line " + std::to_string(line.number) + " (" + line.text + "): "
-                           + refusal(dialog, line.event);
+                failure_ = "script line " + std::to_string(line.number) + " (" + line.text
+                    + "): " + refusal(dialog, line.event);
                 continue;
             }
             if (next_ == lines_.size()) {
@@ -219,14 +220,11 @@ private:
     bool give(HWND dialog, const kvwin::InputEvent& event)
     {
         switch (event.kind) {
-        case kvwin::InputKind::answer:
-            answers_.push_back(event.value);
-            return true;
+        case kvwin::InputKind::answer: answers_.push_back(event.value); return true;
         case kvwin::InputKind::file:
             files_.push_back(event.cancel ? std::nullopt : std::optional<std::u16string>(event.text));
             return true;
-        default:
-            return kvwin::apply_input(dialog, event);
+        default: return kvwin::apply_input(dialog, event);
         }
     }
 
@@ -297,6 +295,9 @@ std::unique_ptr<ConfigureInput> script_input(const std::string& script_path, con
     return std::make_unique<ScriptInput>(read_script(script_path), screenshot_dir);
 }
 
-void restore_terminal_on_signal() noexcept { kvwin::restore_terminal_after_signal(); }
+void restore_terminal_on_signal() noexcept
+{
+    kvwin::restore_terminal_after_signal();
+}
 
 }  // namespace kavel

@@ -59,15 +59,14 @@ DrawingPoint point(const json& value, const Place& place, const std::string& fie
             number(value[1], place, field + "[1]", -kDrawingLimitMm, kDrawingLimitMm)};
 }
 
-std::vector<DrawingPoint> points(const json& value, const Place& place, const std::string& field,
-                                 std::size_t at_least)
+std::vector<DrawingPoint> points(const json& value, const Place& place, const std::string& field, std::size_t at_least)
 {
     if (!value.is_array()) {
         place.fail(field, "must be a list of points [[x, y], ...]");
     }
     if (value.size() < at_least) {
-        place.fail(field, "needs at least " + std::to_string(at_least) + " points, has " +
-                              std::to_string(value.size()));
+        place.fail(field,
+                   "needs at least " + std::to_string(at_least) + " points, has " + std::to_string(value.size()));
     }
     if (value.size() > 1000000) {
         place.fail(field, "has more than 1000000 points");
@@ -133,8 +132,8 @@ DrawingColor color(const json& value, const Place& place)
                 place.fail(field + names[i], "must be a whole number 0..255");
             }
             const std::int64_t v = value[i].is_number_unsigned() && value[i].get<std::uint64_t>() > 255
-                                       ? 256
-                                       : value[i].get<std::int64_t>();
+                ? 256
+                : value[i].get<std::int64_t>();
             if (v < 0 || v > 255) {
                 place.fail(field + names[i], "must be a whole number 0..255");
             }
@@ -147,8 +146,8 @@ DrawingColor color(const json& value, const Place& place)
             place.fail(field, "a palette colour is {\"index\": n}");
         }
         const json& index = value["index"];
-        if (!index.is_number_integer() || (index.is_number_unsigned() && index.get<std::uint64_t>() > 255) ||
-            index.get<std::int64_t>() < 0 || index.get<std::int64_t>() > 255) {
+        if (!index.is_number_integer() || (index.is_number_unsigned() && index.get<std::uint64_t>() > 255)
+            || index.get<std::int64_t>() < 0 || index.get<std::int64_t>() > 255) {
             place.fail(field + ".index", "must be a whole number 0..255");
         }
         c.indexed = true;
@@ -223,11 +222,11 @@ void check_fields(const json& element, const TypeRule& rule, const Place& place)
             known = known || name == field;
         }
         if (!known) {
-            const std::string all = list_names(rule.required) +
-                                    (rule.optional.size() > 0 && rule.required.size() > 0 ? ", " : "") +
-                                    list_names(rule.optional);
-            place.fail(name, "is not a field of a " + std::string(rule.type) +
-                                 (all.empty() ? " (it has none)" : " (fields: " + all + ")"));
+            const std::string all = list_names(rule.required)
+                + (rule.optional.size() > 0 && rule.required.size() > 0 ? ", " : "") + list_names(rule.optional);
+            place.fail(name,
+                       "is not a field of a " + std::string(rule.type)
+                           + (all.empty() ? " (it has none)" : " (fields: " + all + ")"));
         }
     }
 }
@@ -273,8 +272,7 @@ DrawingElement element_from(const json& element, std::size_t position, const std
         e.width = number(element["width"], place, "width", 0.0, kDrawingMaxWidthMm);
     }
     switch (rule.kind) {
-    case DrawingElement::Kind::clear:
-        break;
+    case DrawingElement::Kind::clear: break;
     case DrawingElement::Kind::line:
         e.points = {point(element["from"], place, "from"), point(element["to"], place, "to")};
         break;
@@ -284,9 +282,7 @@ DrawingElement element_from(const json& element, std::size_t position, const std
             e.closed = boolean(element["closed"], place, "closed");
         }
         break;
-    case DrawingElement::Kind::polygon:
-        e.points = points(element["points"], place, "points", 3);
-        break;
+    case DrawingElement::Kind::polygon: e.points = points(element["points"], place, "points", 3); break;
     case DrawingElement::Kind::circle:
     case DrawingElement::Kind::arc:
         e.center = point(element["center"], place, "center");
@@ -303,9 +299,7 @@ DrawingElement element_from(const json& element, std::size_t position, const std
             e.end_degrees = number(element["end"], place, "end", -3600.0, 3600.0);
         }
         break;
-    case DrawingElement::Kind::dot:
-        e.points = {point(element["at"], place, "at")};
-        break;
+    case DrawingElement::Kind::dot: e.points = {point(element["at"], place, "at")}; break;
     case DrawingElement::Kind::image: {
         e.points = {point(element["at"], place, "at")};
         if (element.contains("width")) {
@@ -335,8 +329,7 @@ DrawingElement element_from(const json& element, std::size_t position, const std
             file = std::filesystem::path(base_folder) / file;
         }
         try {
-            e.picture = std::make_shared<DrawingPicture>(
-                read_png_picture(file.string(), e.form == ImageForm::index8));
+            e.picture = std::make_shared<DrawingPicture>(read_png_picture(file.string(), e.form == ImageForm::index8));
         } catch (const DrawingError& error) {
             place.fail("file", "\"" + e.file + "\": " + error.what());
         } catch (const std::bad_alloc&) {

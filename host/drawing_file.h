@@ -65,13 +65,13 @@ struct DrawingElement {
     Kind kind = Kind::clear;
     std::size_t position = 0;  // index in "elements"
     DrawingColor color;
-    double width = 0.25;                 // pen width in mm (lines, polylines, circles, arcs)
-    std::vector<DrawingPoint> points;    // line: from, to; polyline and polygon; dot: at; image: at
-    bool closed = false;                 // polyline
-    bool fill = false;                   // circle
-    DrawingPoint center;                 // circle, arc
-    double radius = 0;                   // circle, arc
-    double start_degrees = 0;            // arc, counter-clockwise from start to end
+    double width = 0.25;               // pen width in mm (lines, polylines, circles, arcs)
+    std::vector<DrawingPoint> points;  // line: from, to; polyline and polygon; dot: at; image: at
+    bool closed = false;               // polyline
+    bool fill = false;                 // circle
+    DrawingPoint center;               // circle, arc
+    double radius = 0;                 // circle, arc
+    double start_degrees = 0;          // arc, counter-clockwise from start to end
     double end_degrees = 0;
     // image: the bottom-left corner is points[0]; the size in mm (one of them may be 0: taken
     // from the picture's aspect ratio)

@@ -24,8 +24,8 @@ constexpr std::int64_t kMaxImagePixels = 256LL * 1024 * 1024;
 std::string element_place(const Drawing& drawing, const DrawingElement& element)
 {
     static const char* const names[] = {"clear", "line", "polyline", "polygon", "circle", "arc", "dot", "image"};
-    return drawing.path + ": elements[" + std::to_string(element.position) + "] (" +
-           names[static_cast<int>(element.kind)] + ")";
+    return drawing.path + ": elements[" + std::to_string(element.position) + "] ("
+        + names[static_cast<int>(element.kind)] + ")";
 }
 
 std::uint32_t word_of(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
@@ -88,9 +88,7 @@ public:
         const double width = std::max(1.0, element.width * scale_);
 
         switch (element.kind) {
-        case DrawingElement::Kind::clear:
-            renderer_.clear();
-            break;
+        case DrawingElement::Kind::clear: renderer_.clear(); break;
         case DrawingElement::Kind::line:
             rendition.set_line_weight(static_cast<float>(element.width));
             renderer_.line(rendition, px(element.points[0].x), px(element.points[0].y), px(element.points[1].x),
@@ -118,20 +116,14 @@ public:
             renderer_.polygon(rendition, points.data(), static_cast<std::int32_t>(points.size()));
             break;
         }
-        case DrawingElement::Kind::circle:
-            draw_circle(element, rendition, width);
-            break;
-        case DrawingElement::Kind::arc:
-            draw_arc(element, rendition, width);
-            break;
+        case DrawingElement::Kind::circle: draw_circle(element, rendition, width); break;
+        case DrawingElement::Kind::arc: draw_arc(element, rendition, width); break;
         case DrawingElement::Kind::dot: {
             const KT_DCI_Point point = device_point(element.points[0].x, element.points[0].y);
             renderer_.dot(rendition, point);
             break;
         }
-        case DrawingElement::Kind::image:
-            draw_image(element, rendition, where);
-            break;
+        case DrawingElement::Kind::image: draw_image(element, rendition, where); break;
         }
     }
 
@@ -208,9 +200,10 @@ private:
         const double w = std::max(1.0, std::round(px(width_mm)));
         const double h = std::max(1.0, std::round(px(height_mm)));
         if (w * h > static_cast<double>(kMaxImagePixels) || w > 1e9 || h > 1e9) {
-            throw DrawingRenderError(where + " width: the image would have " + std::to_string(std::llround(w)) + " x " +
-                                     std::to_string(std::llround(h)) + " pixels at " +
-                                     std::to_string(std::lround(target_.dpi)) + " dpi, more than the host draws at once");
+            throw DrawingRenderError(where + " width: the image would have " + std::to_string(std::llround(w)) + " x "
+                                     + std::to_string(std::llround(h)) + " pixels at "
+                                     + std::to_string(std::lround(target_.dpi))
+                                     + " dpi, more than the host draws at once");
         }
         const auto width = static_cast<std::int32_t>(w);
         const auto height = static_cast<std::int32_t>(h);
@@ -230,12 +223,8 @@ private:
 
         KT_Counted_Ref<KT_Shared_Image> pixels;
         switch (element.form) {
-        case ImageForm::index8:
-            pixels.assign(make_index8(picture, columns, rows));
-            break;
-        case ImageForm::bitonal:
-            pixels.assign(make_bitonal(picture, columns, rows));
-            break;
+        case ImageForm::index8: pixels.assign(make_index8(picture, columns, rows)); break;
+        case ImageForm::bitonal: pixels.assign(make_bitonal(picture, columns, rows)); break;
         case ImageForm::rgb32:
         case ImageForm::banded:
             pixels.assign(make_rgb32(picture, columns, rows, element.form == ImageForm::banded));
@@ -255,9 +244,9 @@ private:
         // The element's corner is the bottom-left; the renderer takes the top-left.
         const KT_DCI_Point corner = device_point(element.points[0].x, element.points[0].y);
         const std::int64_t top = static_cast<std::int64_t>(corner.y) + height - 1;
-        const KT_DCI_Point top_left{corner.x, static_cast<std::int32_t>(std::min<std::int64_t>(
-                                                  top, std::numeric_limits<std::int32_t>::max())),
-                                    0};
+        const KT_DCI_Point top_left{
+            corner.x, static_cast<std::int32_t>(std::min<std::int64_t>(top, std::numeric_limits<std::int32_t>::max())),
+            0};
         renderer_.image(rendition, top_left, *drawn.get());
     }
 
@@ -333,10 +322,9 @@ private:
                 }
             }
         }
-        return KT_Shared_Image::create_bitonal(static_cast<std::int32_t>(columns.size()),
-                                               static_cast<std::int32_t>(rows.size()), out.data(),
-                                               static_cast<std::int32_t>(stride),
-                                               KT_Bitonal_Format{KT_Bitonal_Format::bitonal_set_is_dark, 1});
+        return KT_Shared_Image::create_bitonal(
+            static_cast<std::int32_t>(columns.size()), static_cast<std::int32_t>(rows.size()), out.data(),
+            static_cast<std::int32_t>(stride), KT_Bitonal_Format{KT_Bitonal_Format::bitonal_set_is_dark, 1});
     }
 
     const Drawing& drawing_;
@@ -361,9 +349,9 @@ ResolvedColor resolve_color(const DrawingColor& color, const RenderTarget& targe
     const int size = target.palette.get_size();
     if (color.indexed) {
         if (color.index >= size) {
-            throw DrawingRenderError(where + " color.index: " + std::to_string(color.index) +
-                                     " is not an entry of the device palette, which has " + std::to_string(size) +
-                                     " entries");
+            throw DrawingRenderError(where + " color.index: " + std::to_string(color.index)
+                                     + " is not an entry of the device palette, which has " + std::to_string(size)
+                                     + " entries");
         }
         return {target.palette.get_entry(color.index) & 0x00FFFFFFu, color.index};
     }

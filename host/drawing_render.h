@@ -20,9 +20,9 @@ public:
 };
 
 struct RenderTarget {
-    double dpi = 360.0;            // device pixels per inch
-    std::int32_t color_system = 1; // the device's colour system (0 index, 1 RGB, 2 bitonal)
-    KT_Palette palette;            // the device palette: nearest entries for colour system 0
+    double dpi = 360.0;             // device pixels per inch
+    std::int32_t color_system = 1;  // the device's colour system (0 index, 1 RGB, 2 bitonal)
+    KT_Palette palette;             // the device palette: nearest entries for colour system 0
 };
 
 // Draws every element in order. Throws DrawingRenderError (naming the drawing file and the

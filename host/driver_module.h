@@ -21,24 +21,24 @@ std::u16string driver_path_from_argument(const std::string& argument);
 
 class DriverModule {
 public:
-  DriverModule() = default;
-  ~DriverModule();
-  DriverModule(const DriverModule&) = delete;
-  DriverModule& operator=(const DriverModule&) = delete;
+    DriverModule() = default;
+    ~DriverModule();
+    DriverModule(const DriverModule&) = delete;
+    DriverModule& operator=(const DriverModule&) = delete;
 
-  // Loads the driver; false (with the loader's error code in error()) when its start-up
-  // refused or the file is missing.
-  bool load(const std::u16string& path);
-  void free();
+    // Loads the driver; false (with the loader's error code in error()) when its start-up
+    // refused or the file is missing.
+    bool load(const std::u16string& path);
+    void free();
 
-  HMODULE handle() const { return module_; }
-  const std::u16string& path() const { return path_; }
-  DWORD error() const { return error_; }
+    HMODULE handle() const { return module_; }
+    const std::u16string& path() const { return path_; }
+    DWORD error() const { return error_; }
 
 private:
-  HMODULE module_ = nullptr;
-  std::u16string path_;
-  DWORD error_ = 0;
+    HMODULE module_ = nullptr;
+    std::u16string path_;
+    DWORD error_ = 0;
 };
 
 // What a loader error code (DriverModule::error) means, for a message to a person.

@@ -27,7 +27,7 @@ void report_current_exception() noexcept;
 
 class Terminal_Error_Handler : public KT_Error_Handler {
 protected:
-  void report(const Record& record) noexcept override;
+    void report(const Record& record) noexcept override;
 };
 
 }  // namespace kavel

@@ -24,14 +24,10 @@ namespace {
 const char* color_system_name(std::int32_t color_system)
 {
     switch (color_system) {
-    case KT_Renderer_Options::color_system_index8:
-        return "8-bit palette index";
-    case KT_Renderer_Options::color_system_rgb32:
-        return "32-bit RGB";
-    case KT_Renderer_Options::color_system_bitonal:
-        return "1 bit per pixel";
-    default:
-        return "unknown";
+    case KT_Renderer_Options::color_system_index8: return "8-bit palette index";
+    case KT_Renderer_Options::color_system_rgb32: return "32-bit RGB";
+    case KT_Renderer_Options::color_system_bitonal: return "1 bit per pixel";
+    default: return "unknown";
     }
 }
 
@@ -71,7 +67,8 @@ int establish_with_config(HMODULE module, const std::string& config_path)
     }
 
     try {
-        KT_Smart_Pointer<KT_Plotter_Definition> definition(create_plotter_definition(*factory.get(), error_handler, module));
+        KT_Smart_Pointer<KT_Plotter_Definition> definition(
+            create_plotter_definition(*factory.get(), error_handler, module));
         KT_Owning_Pointer<KT_Caps_Loader> loader(factory->KD_Create_Caps_Loader(error_handler));
         if (!definition || !loader) {
             std::fprintf(stderr, "kavel: out of memory for the plotter definition\n");

@@ -56,9 +56,9 @@ constexpr int kExitCancelled = 130;
 struct PlotRequest {
     std::string drawing_path;
     std::string config_path;
-    std::string output;                     // -o
-    std::vector<std::string> spooler;       // --spooler PROGRAM ARG...
-    long copies = 0;                        // 0: the configuration's
+    std::string output;                // -o
+    std::vector<std::string> spooler;  // --spooler PROGRAM ARG...
+    long copies = 0;                   // 0: the configuration's
 };
 
 // Keeps what the driver and the plotter output report during the plot, so that a failed plot
@@ -125,9 +125,9 @@ bool cancelled_by_signal()
 
 // Where the printer data goes, as the host's configuration holds it.
 struct Output_Plan {
-    std::string final_path;      // plot file: its final name; empty otherwise
-    std::string temporary_path;  // plot file: where the plot is written first
-    std::string describe;        // for the summary line
+    std::string final_path;            // plot file: its final name; empty otherwise
+    std::string temporary_path;        // plot file: where the plot is written first
+    std::string describe;              // for the summary line
     bool driver_makes_copies = false;  // no Plancor plot-file name: the driver prints every copy
 };
 
@@ -164,8 +164,8 @@ void check_plot_folder(const std::string& path)
 std::string temporary_beside(const std::string& path)
 {
     const fs::path final_path(path);
-    const std::string name = "." + final_path.filename().string() + ".kavel-" +
-                             std::to_string(static_cast<long>(getpid())) + ".plot";
+    const std::string name =
+        "." + final_path.filename().string() + ".kavel-" + std::to_string(static_cast<long>(getpid())) + ".plot";
     return (final_path.parent_path() / name).string();
 }
 
@@ -261,9 +261,9 @@ double configured_dpi(const KT_Plotter_Definition& definition)
     KT_Smart_Pointer<KT_Media_Configuration> media_configuration = configuration->get_media_configuration();
     if (media && media_configuration) {
         KT_Smart_Pointer<KT_Media_Size> size = media->find_media_size(media_configuration->get_media_size_name());
-        KT_Smart_Pointer<KT_Media_Description> description =
-            size ? media->find_media_description(size->get_media_description_name())
-                 : KT_Smart_Pointer<KT_Media_Description>();
+        KT_Smart_Pointer<KT_Media_Description> description = size
+            ? media->find_media_description(size->get_media_description_name())
+            : KT_Smart_Pointer<KT_Media_Description>();
         if (description && description->get_units() != KT_MEDIA_UNITS_MM) {
             return 100.0;
         }
@@ -323,8 +323,8 @@ bool holds_copies(const std::string& path, long copies)
 // of it: the person asked for more, so the host tells them what they got.
 void warn_of_missing_copies(const Output_Plan& output, long asked)
 {
-    if (!output.driver_makes_copies || output.final_path.empty() || asked < 2 ||
-        holds_copies(output.temporary_path, asked)) {
+    if (!output.driver_makes_copies || output.final_path.empty() || asked < 2
+        || holds_copies(output.temporary_path, asked)) {
         return;
     }
     std::fprintf(stderr,
@@ -385,7 +385,8 @@ int plot_with_driver(HMODULE module, const PlotRequest& request, const Drawing& 
     } cleanup{output};
 
     try {
-        KT_Smart_Pointer<KT_Plotter_Definition> definition(create_plotter_definition(*factory.get(), error_handler, module));
+        KT_Smart_Pointer<KT_Plotter_Definition> definition(
+            create_plotter_definition(*factory.get(), error_handler, module));
         KT_Owning_Pointer<KT_Caps_Loader> loader(factory->KD_Create_Caps_Loader(error_handler));
         if (!definition || !loader) {
             std::fprintf(stderr, "kavel: out of memory for the plotter definition\n");
@@ -489,8 +490,9 @@ int plot_with_driver(HMODULE module, const PlotRequest& request, const Drawing& 
 int usage_error(const std::string& text)
 {
     std::fprintf(stderr, "kavel plot: %s\n", text.c_str());
-    std::fprintf(stderr, "usage: kavel plot DRAWING [--config PLOTTER.json] [-o OUT | --spooler PROGRAM [ARG...]] "
-                         "[--copies N]\n");
+    std::fprintf(stderr,
+                 "usage: kavel plot DRAWING [--config PLOTTER.json] [-o OUT | --spooler PROGRAM [ARG...]] "
+                 "[--copies N]\n");
     return kExitUsage;
 }
 

@@ -27,8 +27,14 @@ using json = nlohmann::json;
     throw PlotterConfigError(field + ": " + what);
 }
 
-std::u16string wide(const std::string& text) { return kvwin::from_utf8(text); }
-std::string narrow(const WCHAR* text) { return kvwin::to_utf8(text ? text : u""); }
+std::u16string wide(const std::string& text)
+{
+    return kvwin::from_utf8(text);
+}
+std::string narrow(const WCHAR* text)
+{
+    return kvwin::to_utf8(text ? text : u"");
+}
 
 std::string string_field(const json& value, const std::string& field)
 {
@@ -45,8 +51,9 @@ std::int64_t integer_field(const json& value, const std::string& field, std::int
     }
     // Unsigned values beyond the signed range are out of every range here.
     if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(high)) {
-        refuse(field, std::to_string(value.get<std::uint64_t>()) + " is out of range " + std::to_string(low) + ".."
-                          + std::to_string(high));
+        refuse(field,
+               std::to_string(value.get<std::uint64_t>()) + " is out of range " + std::to_string(low) + ".."
+                   + std::to_string(high));
     }
     const std::int64_t number = value.get<std::int64_t>();
     if (number < low || number > high) {
@@ -101,7 +108,7 @@ bool names_item(std::u16string_view pattern, std::u16string_view name)
         return name == pattern;
     }
     return name.size() == pattern.size() + 3 && name.starts_with(pattern)
-           && (name.ends_with(u"360") || name.ends_with(u"720"));
+        && (name.ends_with(u"360") || name.ends_with(u"720"));
 }
 
 std::pair<std::int64_t, std::int64_t> item_range(std::u16string_view name)
@@ -152,8 +159,9 @@ void plan_media(const json& document, const KT_Media_Capabilities& media, const 
             refuse("media_source", "no media source \"" + name + "\"");
         }
         if (wide(name) != size_source) {
-            refuse("media_source", "\"" + name + "\" does not feed the media size, which belongs to media source \""
-                                       + kvwin::to_utf8(size_source) + "\"");
+            refuse("media_source",
+                   "\"" + name + "\" does not feed the media size, which belongs to media source \""
+                       + kvwin::to_utf8(size_source) + "\"");
         }
         plan.media_source = wide(name);
     }
@@ -183,12 +191,12 @@ void plan_res_color_mem(const json& document, const KT_ResColorMem_Capabilities&
     }
     int resolution_index = plan.entry_index ? 0 : configured.get_resolution_index();
     if (document.contains("resolution")) {
-        resolution_index = static_cast<int>(
-            integer_field(document["resolution"], "resolution", 0, entry->get_resolution_count() - 1));
+        resolution_index =
+            static_cast<int>(integer_field(document["resolution"], "resolution", 0, entry->get_resolution_count() - 1));
     }
     if (!entry->get_resolution(resolution_index)) {
-        refuse("resolution", std::to_string(resolution_index) + " is not a resolution of \"" + narrow(entry->get_name())
-                                 + "\"");
+        refuse("resolution",
+               std::to_string(resolution_index) + " is not a resolution of \"" + narrow(entry->get_name()) + "\"");
     }
     plan.entry_index = entry_index;
     plan.resolution_index = resolution_index;
@@ -220,8 +228,7 @@ void plan_custom(const json& custom, const KT_Custom_Configurations& items, Plan
             planned.value = static_cast<LONG>(integer_field(value, field, low, high));
             break;
         }
-        default:
-            refuse(field, "is a text item, which a configuration file does not set");
+        default: refuse(field, "is a text item, which a configuration file does not set");
         }
         plan.items.push_back(std::move(planned));
     }
@@ -258,8 +265,8 @@ void apply(const Plan& plan, KT_Plotter_Definition& definition, const KT_Plotter
     }
     if (plan.plot_file) {
         KT_Smart_Pointer<KT_Shoebox> shoebox = definition.get_shoebox();
-        KT_Smart_Pointer<KT_Plancor_Shoebox> plancor = shoebox ? shoebox->get_plancor_shoebox()
-                                                               : KT_Smart_Pointer<KT_Plancor_Shoebox>();
+        KT_Smart_Pointer<KT_Plancor_Shoebox> plancor =
+            shoebox ? shoebox->get_plancor_shoebox() : KT_Smart_Pointer<KT_Plancor_Shoebox>();
         if (!plancor) {
             refuse("plot_file", "the plotter definition has no shoebox to hold it");
         }
@@ -289,8 +296,9 @@ void apply_plotter_config_text(const std::string& text, KT_Plotter_Definition& d
             listed = listed || name == field;
         }
         if (!listed) {
-            refuse(name, "unknown field (known: media_source, media_size, res_color_mem, resolution, copies, "
-                         "plot_file, custom)");
+            refuse(name,
+                   "unknown field (known: media_source, media_size, res_color_mem, resolution, copies, "
+                   "plot_file, custom)");
         }
     }
 
@@ -302,9 +310,9 @@ void apply_plotter_config_text(const std::string& text, KT_Plotter_Definition& d
         capabilities ? capabilities->get_res_color_mem_capabilities() : KT_Smart_Pointer<KT_ResColorMem_Capabilities>();
     KT_Smart_Pointer<KT_Media_Configuration> media =
         configuration ? configuration->get_media_configuration() : KT_Smart_Pointer<KT_Media_Configuration>();
-    KT_Smart_Pointer<KT_ResColorMem_Configuration> rcm =
-        configuration ? configuration->get_res_color_mem_configuration()
-                      : KT_Smart_Pointer<KT_ResColorMem_Configuration>();
+    KT_Smart_Pointer<KT_ResColorMem_Configuration> rcm = configuration
+        ? configuration->get_res_color_mem_configuration()
+        : KT_Smart_Pointer<KT_ResColorMem_Configuration>();
     KT_Smart_Pointer<KT_Custom_Configurations> custom =
         configuration ? configuration->get_custom_configuration() : KT_Smart_Pointer<KT_Custom_Configurations>();
     if (!media_capabilities || !rcm_capabilities || !media || !rcm || !custom) {

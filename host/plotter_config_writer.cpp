@@ -37,7 +37,10 @@ struct ObjectSpans {
     std::vector<Member> members;
 };
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // A scanner over a text that nlohmann::json has already accepted, so it can trust the syntax.
 class Scanner {
@@ -135,7 +138,8 @@ std::string member_text(const CustomItemValue& item)
 }
 
 // Members joined, each preceded by `indent` (a line break and spaces, or one space).
-std::string members_text(const std::vector<const CustomItemValue*>& items, const std::string& indent, bool leading_comma)
+std::string members_text(const std::vector<const CustomItemValue*>& items, const std::string& indent,
+                         bool leading_comma)
 {
     std::string text;
     for (const CustomItemValue* item : items) {
@@ -270,7 +274,8 @@ std::string with_custom_items(const std::string& text, const std::vector<CustomI
         } else {
             const Member& last = items_spans.members.back();
             const std::string indent = scanner.indent_before(last);
-            edits.push_back({{last.value.end, last.value.end}, members_text(added, indent.empty() ? " " : indent, true)});
+            edits.push_back(
+                {{last.value.end, last.value.end}, members_text(added, indent.empty() ? " " : indent, true)});
         }
     } else if (!added.empty()) {
         if (root.members.empty()) {
@@ -278,7 +283,8 @@ std::string with_custom_items(const std::string& text, const std::vector<CustomI
         } else {
             const Member& last = root.members.back();
             const std::string indent = scanner.indent_before(last).empty() ? " " : scanner.indent_before(last);
-            edits.push_back({{last.value.end, last.value.end}, "," + indent + "\"custom\": " + object_text(added, indent)});
+            edits.push_back(
+                {{last.value.end, last.value.end}, "," + indent + "\"custom\": " + object_text(added, indent)});
         }
     }
 

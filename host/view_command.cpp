@@ -142,8 +142,8 @@ private:
         for (off_t copy = p; copy < size_; copy += p) {
             for (off_t at = 0; at < p; at += static_cast<off_t>(first.size())) {
                 const std::size_t n = static_cast<std::size_t>(std::min<off_t>(p - at, off_t(first.size())));
-                if (!read_at(at, first.data(), n) || !read_at(copy + at, other.data(), n) ||
-                    std::memcmp(first.data(), other.data(), n) != 0) {
+                if (!read_at(at, first.data(), n) || !read_at(copy + at, other.data(), n)
+                    || std::memcmp(first.data(), other.data(), n) != 0) {
                     return false;
                 }
             }
@@ -256,18 +256,12 @@ struct View_Request {
 const char* color_space_name(cups_cspace_t space)
 {
     switch (space) {
-    case CUPS_CSPACE_SRGB:
-        return "sRGB";
-    case CUPS_CSPACE_RGB:
-        return "RGB";
-    case CUPS_CSPACE_SW:
-        return "sGray";
-    case CUPS_CSPACE_W:
-        return "grey";
-    case CUPS_CSPACE_K:
-        return "black ink";
-    default:
-        return nullptr;
+    case CUPS_CSPACE_SRGB: return "sRGB";
+    case CUPS_CSPACE_RGB: return "RGB";
+    case CUPS_CSPACE_SW: return "sGray";
+    case CUPS_CSPACE_W: return "grey";
+    case CUPS_CSPACE_K: return "black ink";
+    default: return nullptr;
     }
 }
 
@@ -291,16 +285,16 @@ void write_view(Printer_Data& data, const View_Request& request, const std::stri
     const std::uint32_t channels =
         header.cupsColorSpace == CUPS_CSPACE_SRGB || header.cupsColorSpace == CUPS_CSPACE_RGB ? 3 : 1;
     if (space == nullptr || header.cupsBitsPerColor != 8 || header.cupsColorOrder != CUPS_ORDER_CHUNKED) {
-        throw ViewError(request.input + ": colour space " + std::to_string(header.cupsColorSpace) + " with " +
-                        std::to_string(header.cupsBitsPerColor) +
-                        " bits per colour is not one the view shows (sRGB, grey or black ink, 8 bits)");
+        throw ViewError(request.input + ": colour space " + std::to_string(header.cupsColorSpace) + " with "
+                        + std::to_string(header.cupsBitsPerColor)
+                        + " bits per colour is not one the view shows (sRGB, grey or black ink, 8 bits)");
     }
     const std::uint32_t width = header.cupsWidth;
     const std::uint32_t height = header.cupsHeight;
-    if (width == 0 || height == 0 || width > kMaxPageSide || height > kMaxPageSide ||
-        header.cupsBytesPerLine != width * channels) {
-        throw ViewError(request.input + ": the page header describes no page the view can show (" +
-                        std::to_string(width) + " x " + std::to_string(height) + ")");
+    if (width == 0 || height == 0 || width > kMaxPageSide || height > kMaxPageSide
+        || header.cupsBytesPerLine != width * channels) {
+        throw ViewError(request.input + ": the page header describes no page the view can show ("
+                        + std::to_string(width) + " x " + std::to_string(height) + ")");
     }
     const std::uint32_t scale = request.scale;
     const std::uint32_t out_width = (width + scale - 1) / scale;
@@ -318,8 +312,8 @@ void write_view(Printer_Data& data, const View_Request& request, const std::stri
     std::uint32_t rows_in_box = 0;
     for (std::uint32_t y = 0; y < height; ++y) {
         if (cupsRasterReadPixels(raster, row.data(), header.cupsBytesPerLine) != header.cupsBytesPerLine) {
-            throw ViewError(request.input + ": the printer data ends at row " + std::to_string(y) + " of " +
-                            std::to_string(height));
+            throw ViewError(request.input + ": the printer data ends at row " + std::to_string(y) + " of "
+                            + std::to_string(height));
         }
         for (std::uint32_t x = 0; x < width; ++x) {
             const std::size_t box = static_cast<std::size_t>(x / scale) * channels;
@@ -430,15 +424,15 @@ int run_view(const HostOptions& /*options*/, const std::vector<std::string>& arg
     // view never leaves a damaged picture in place of an earlier one.
     const fs::path final_path(request.output);
     const std::string temporary =
-        (final_path.parent_path() /
-         ("." + final_path.filename().string() + ".kavel-" + std::to_string(static_cast<long>(getpid())) + ".png"))
+        (final_path.parent_path()
+         / ("." + final_path.filename().string() + ".kavel-" + std::to_string(static_cast<long>(getpid())) + ".png"))
             .string();
     try {
         Printer_Data data(request.input);
         const int copies = data.count_copies();
         if (request.copy > copies) {
-            throw ViewError(request.input + ": --copy " + std::to_string(request.copy) + ": the printer data holds " +
-                            std::to_string(copies) + (copies == 1 ? " copy" : " copies"));
+            throw ViewError(request.input + ": --copy " + std::to_string(request.copy) + ": the printer data holds "
+                            + std::to_string(copies) + (copies == 1 ? " copy" : " copies"));
         }
         data.select_copy(request.copy);
         write_view(data, request, temporary, copies);

@@ -10,19 +10,18 @@
 
 class CMfcdll1App : public CWinApp {
 public:
-  CMfcdll1App();
+    CMfcdll1App();
 
-  BOOL InitInstance() override;
-  int ExitInstance() override;
+    BOOL InitInstance() override;
+    int ExitInstance() override;
 
-  HINSTANCE m_resource_dll = nullptr;
+    HINSTANCE m_resource_dll = nullptr;
 
-  DECLARE_MESSAGE_MAP()
+    DECLARE_MESSAGE_MAP()
 };
 
 // The language resource module loaded at start-up.
 HINSTANCE GetResourceDll();
 
 // The message shown when no language resource module can be loaded.
-inline constexpr const WCHAR* kResourceDllNotFoundText =
-    u"DLL not found: ZANTO_MR36X58X_en15_32_12Res.dll";
+inline constexpr const WCHAR* kResourceDllNotFoundText = u"DLL not found: ZANTO_MR36X58X_en15_32_12Res.dll";

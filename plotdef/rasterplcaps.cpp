@@ -18,7 +18,7 @@ constexpr WCHAR k_constructor_label[] = u"KT_RASTER_Plotter_Capabilities::KT_RAS
     throw error;
 }
 
-} // namespace
+}  // namespace
 
 KT_RASTER_Plotter_Capabilities::KT_RASTER_Plotter_Capabilities() : KT_Std_Plotter_Capabilities()
 {

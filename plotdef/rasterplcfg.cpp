@@ -19,7 +19,7 @@ constexpr WCHAR k_constructor_label[] = u"KT_RASTER_Plotter_Configuration::KT_RA
     throw error;
 }
 
-} // namespace
+}  // namespace
 
 KT_RASTER_Plotter_Configuration::KT_RASTER_Plotter_Configuration() : KT_Std_Plotter_Configuration()
 {

@@ -147,7 +147,7 @@ void os_version_text(WCHAR (&text)[k_os_text_chars])
                static_cast<int>(info.dwMinorVersion));
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Class factory
@@ -156,7 +156,8 @@ KT_RASTER_Plotter_Class_Factory::KT_RASTER_Plotter_Class_Factory() noexcept : KT
 
 KT_RASTER_Plotter_Class_Factory::~KT_RASTER_Plotter_Class_Factory() = default;
 
-KT_Caps_Loader* KT_RASTER_Plotter_Class_Factory::KD_Create_Caps_Loader(KT_Smart_Pointer<KT_Error_Handler> error_handler) const
+KT_Caps_Loader*
+KT_RASTER_Plotter_Class_Factory::KD_Create_Caps_Loader(KT_Smart_Pointer<KT_Error_Handler> error_handler) const
 {
     return new RASTER_DRC_Caps_Loader(error_handler);
 }
@@ -175,8 +176,8 @@ KT_Plotter_Configuration* KT_RASTER_Plotter_Class_Factory::KD_Create_Plotter_Con
     return new KT_RASTER_Plotter_Configuration();
 }
 
-KT_Plotter_Definition* KT_RASTER_Plotter_Class_Factory::KD_Create_Plotter_Definition(
-    KT_Smart_Pointer<KT_Error_Handler> error_handler) const
+KT_Plotter_Definition*
+KT_RASTER_Plotter_Class_Factory::KD_Create_Plotter_Definition(KT_Smart_Pointer<KT_Error_Handler> error_handler) const
 {
     return new KT_RASTER_Plotter_Definition(error_handler);
 }
@@ -383,10 +384,9 @@ bool KT_RASTER_Plotter_Definition::get_driver_file_languages(const WCHAR* file, 
     std::size_t length = kept;
     for (UINT i = 0; i < count; ++i) {
         // Entries are little-endian words: language in the low half, code page in the high.
-        const std::uint32_t entry = static_cast<std::uint32_t>(entries[i * 4]) |
-                                    static_cast<std::uint32_t>(entries[i * 4 + 1]) << 8 |
-                                    static_cast<std::uint32_t>(entries[i * 4 + 2]) << 16 |
-                                    static_cast<std::uint32_t>(entries[i * 4 + 3]) << 24;
+        const std::uint32_t entry = static_cast<std::uint32_t>(entries[i * 4])
+            | static_cast<std::uint32_t>(entries[i * 4 + 1]) << 8 | static_cast<std::uint32_t>(entries[i * 4 + 2]) << 16
+            | static_cast<std::uint32_t>(entries[i * 4 + 3]) << 24;
         const int written = swprintf_s(joined.get() + length, joined.count() - length, i == 0 ? u"%X" : u",%X",
                                        static_cast<unsigned>(entry));
         if (written < 0)

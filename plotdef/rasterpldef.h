@@ -37,7 +37,8 @@ public:
                                                                         const WCHAR* name) const override;
     // A new KT_RASTER_Plotter_Definition; null when the host allocator answers null; the
     // constructor's exceptions pass to the caller.
-    KD_EXPORT KT_Plotter_Definition* KD_Create_Plotter_Definition(KT_Smart_Pointer<KT_Error_Handler> error_handler) const override;
+    KD_EXPORT KT_Plotter_Definition*
+    KD_Create_Plotter_Definition(KT_Smart_Pointer<KT_Error_Handler> error_handler) const override;
 };
 
 // The host allocates the factory with the size of the standard factory and runs the exported

@@ -22,7 +22,8 @@ using namespace Ivra::DataModelAttributes;
 constexpr int kA0Width = 23392;
 constexpr int kA0Height = 33110;
 
-std::unique_ptr<Ivra::Image> makeImage(int bits, int width, int height) {
+std::unique_ptr<Ivra::Image> makeImage(int bits, int width, int height)
+{
     std::unique_ptr<Ivra::DataModel> model;
     if (bits == 1) {
         model = std::make_unique<Ivra::DataModel>(UnsignedInteger, Bits1, 1);
@@ -34,18 +35,22 @@ std::unique_ptr<Ivra::Image> makeImage(int bits, int width, int height) {
     }
     Ivra::ImagePixel zero(model->pixelType());
     zero.setToZero();
-    auto image = std::make_unique<Ivra::Image>(Ivra::Size{width, height}, model.get(), zero,
-                                               Ivra::Image::DefaultTileSize);
+    auto image =
+        std::make_unique<Ivra::Image>(Ivra::Size{width, height}, model.get(), zero, Ivra::Image::DefaultTileSize);
     image->setClearValue(zero);
     image->clear();
     return image;
 }
 
-std::size_t rowBytes(int bits, int width) { return (std::size_t(width) * bits + 7) / 8; }
+std::size_t rowBytes(int bits, int width)
+{
+    return (std::size_t(width) * bits + 7) / 8;
+}
 
 // Bytes per second of memcpy over `rows` rows of `row_bytes` from a dense block, the same
 // bytes that one iteration of the library operation moves.
-double memcpyRate(std::size_t row_bytes, int rows) {
+double memcpyRate(std::size_t row_bytes, int rows)
+{
     std::vector<std::uint8_t> source(row_bytes * std::size_t(rows), 0x5A);
     std::vector<std::uint8_t> target(row_bytes);
     using clock = std::chrono::steady_clock;
@@ -62,13 +67,15 @@ double memcpyRate(std::size_t row_bytes, int rows) {
     return double(copied) / seconds;
 }
 
-void reportBesideMemcpy(benchmark::State& state, std::size_t bytes_per_iteration, double memcpy_rate) {
+void reportBesideMemcpy(benchmark::State& state, std::size_t bytes_per_iteration, double memcpy_rate)
+{
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes_per_iteration * state.iterations()));
     state.counters["memcpy_bytes_per_second"] = memcpy_rate;
 }
 
 // Writes a 512 x 512 block pixel by pixel, scan order, into tiles that already exist.
-void BM_PutPixel(benchmark::State& state) {
+void BM_PutPixel(benchmark::State& state)
+{
     const int bits = static_cast<int>(state.range(0));
     constexpr int kSide = 512;
     auto image = makeImage(bits, kSide, kSide);
@@ -95,7 +102,8 @@ void BM_PutPixel(benchmark::State& state) {
 BENCHMARK(BM_PutPixel)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 // Writes 64 full rows of an A0-wide image with putRow.
-void BM_PutRow(benchmark::State& state) {
+void BM_PutRow(benchmark::State& state)
+{
     const int bits = static_cast<int>(state.range(0));
     constexpr int kRows = 64;
     auto image = makeImage(bits, kA0Width, kRows);
@@ -113,7 +121,8 @@ void BM_PutRow(benchmark::State& state) {
 BENCHMARK(BM_PutRow)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 // Reads 64 full rows of an A0-wide image through a row reader; range(1): 1 drawn, 0 blank.
-void BM_ReadRow(benchmark::State& state) {
+void BM_ReadRow(benchmark::State& state)
+{
     const int bits = static_cast<int>(state.range(0));
     const bool drawn = state.range(1) != 0;
     constexpr int kRows = 64;
@@ -136,12 +145,10 @@ void BM_ReadRow(benchmark::State& state) {
     }
     reportBesideMemcpy(state, row * kRows, memcpyRate(row, kRows));
 }
-BENCHMARK(BM_ReadRow)
-    ->ArgsProduct({{1, 8, 32}, {1, 0}})
-    ->ArgNames({"bits", "drawn"})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadRow)->ArgsProduct({{1, 8, 32}, {1, 0}})->ArgNames({"bits", "drawn"})->Unit(benchmark::kMicrosecond);
 
-void reportMemory(benchmark::State& state, const Ivra::Image& image) {
+void reportMemory(benchmark::State& state, const Ivra::Image& image)
+{
     const double dense = double(image.width()) * image.height() * image.bitsPerPixel() / 8;
     state.counters["allocated_bytes"] = double(image.allocatedBytes());
     state.counters["allocated_tiles"] = double(image.allocatedTiles());
@@ -151,7 +158,8 @@ void reportMemory(benchmark::State& state, const Ivra::Image& image) {
 
 // A sparse line drawing: a frame, 20 horizontal and 20 vertical lines and both diagonals,
 // one pixel wide, as single-pixel writes.
-void drawSparseLines(Ivra::ImageContext& context, int w, int h) {
+void drawSparseLines(Ivra::ImageContext& context, int w, int h)
+{
     for (int i = 0; i <= 20; ++i) {
         const int y = std::min(h - 1, i * (h / 20));
         const int x = std::min(w - 1, i * (w / 20));
@@ -170,7 +178,8 @@ void drawSparseLines(Ivra::ImageContext& context, int w, int h) {
 }
 
 // One colour over the whole page, row by row, as a solid fill reaches the raster.
-void drawDenseFill(Ivra::ImageContext& context, int w, int h) {
+void drawDenseFill(Ivra::ImageContext& context, int w, int h)
+{
     const std::vector<std::uint32_t> colour(std::size_t(w), 0x00336699u);
     for (int y = 0; y < h; ++y) {
         context.putRow(y, 0, w, colour.data());
@@ -179,7 +188,8 @@ void drawDenseFill(Ivra::ImageContext& context, int w, int h) {
 
 // Memory of an A0 page at 720 dpi in 32-bit colour; range(0): 0 nothing drawn, 1 sparse
 // lines, 2 one fill over the whole page.
-void BM_A0PageMemory(benchmark::State& state) {
+void BM_A0PageMemory(benchmark::State& state)
+{
     const int drawing = static_cast<int>(state.range(0));
     std::unique_ptr<Ivra::Image> image;
     for (auto _ : state) {
@@ -196,7 +206,8 @@ void BM_A0PageMemory(benchmark::State& state) {
 BENCHMARK(BM_A0PageMemory)->Arg(0)->Arg(1)->Arg(2)->ArgName("drawing")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Streams every row of the sparse A0 page, as the page output does.
-void BM_A0PageRead(benchmark::State& state) {
+void BM_A0PageRead(benchmark::State& state)
+{
     auto image = makeImage(32, kA0Width, kA0Height);
     {
         std::unique_ptr<Ivra::ImageContext> context(image->createContext(Ivra::Image::ReadWrite, 4));

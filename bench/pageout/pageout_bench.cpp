@@ -117,8 +117,8 @@ void BM_PageOutput(benchmark::State& state)
     const std::int32_t stride = kWidth * 4;
     for (auto _ : state) {
         std::int32_t job = 0;
-        bool ok = module.init_job(&job, &records.setup, &records.modules) == 0 &&
-                  module.init_page(job, &records.color) == 0;
+        bool ok =
+            module.init_job(&job, &records.setup, &records.modules) == 0 && module.init_page(job, &records.color) == 0;
         for (std::int32_t y = 0; ok && y < kRows; y += 2) {
             BandRect source{0, 0, kWidth, 2};
             BandRect destination{0, y, kWidth, y + 2};

@@ -46,10 +46,9 @@ std::unique_ptr<RASTER_Driver> make_device(std::int32_t color_system, int width,
         Ivra::RgbColor palette[256] = {};
         device->m_raster.create_indexed_image(width, height, palette);
     } else {
-        device->m_raster.create_image(width, height,
-                                      color_system == kColorSystemRgb32 ? Raster_Buffer::pixel_kind_32bit
-                                                                        : Raster_Buffer::pixel_kind_1bit,
-                                      3);
+        device->m_raster.create_image(
+            width, height,
+            color_system == kColorSystemRgb32 ? Raster_Buffer::pixel_kind_32bit : Raster_Buffer::pixel_kind_1bit, 3);
     }
     std::vector<std::uint8_t> row(row_bytes(color_system, width) + 4, 0xA5);
     for (int y = 0; y < height; ++y)
@@ -130,8 +129,8 @@ void BM_RowImageAction(benchmark::State& state)
     }
     KT_Rendition rendition;
     // Host rows: one byte per pixel, four (blue, green, red, top), or packed bits.
-    const std::size_t host_row = color_system == kColorSystemRgb32 ? std::size_t(kPageWidth) * 4
-                                                                   : row_bytes(color_system, kPageWidth);
+    const std::size_t host_row =
+        color_system == kColorSystemRgb32 ? std::size_t(kPageWidth) * 4 : row_bytes(color_system, kPageWidth);
     std::vector<std::uint8_t> rows(host_row * kRows);
     for (std::size_t i = 0; i < rows.size(); ++i)
         rows[i] = static_cast<std::uint8_t>(i * 7);

@@ -12,9 +12,9 @@ TEST(IndexColorTable, TellingEntries)
         ColorRef color;
     };
     const Case cases[] = {
-        {0, 0xFFFFFF}, {1, 0x0000FF}, {7, 0x000000}, {8, 0xFEFEFE}, {9, 0xFDFDFD},
-        {10, 0x0101FF}, {11, 0x7F7FFF}, {12, 0x0000A5}, {20, 0x003FFF}, {21, 0x7F9FFF},
-        {23, 0x5267A5}, {50, 0x01FFFF}, {90, 0x01FF01}, {130, 0xFFFF01}, {170, 0xFF0101},
+        {0, 0xFFFFFF},   {1, 0x0000FF},   {7, 0x000000},   {8, 0xFEFEFE},   {9, 0xFDFDFD},
+        {10, 0x0101FF},  {11, 0x7F7FFF},  {12, 0x0000A5},  {20, 0x003FFF},  {21, 0x7F9FFF},
+        {23, 0x5267A5},  {50, 0x01FFFF},  {90, 0x01FF01},  {130, 0xFFFF01}, {170, 0xFF0101},
         {210, 0xFF01FF}, {249, 0x171326}, {250, 0x545454}, {255, 0xFCFCFC},
     };
     for (const Case& c : cases) {
@@ -31,9 +31,9 @@ TEST(IndexColorTable, AllEntriesAreDistinct)
 TEST(IndexColorTable, EveryEntryOfAHueFollowsItsShadeAndStrength)
 {
     // Hue 8 (pure green): full entries shade the green channel only, pale ones all three.
-    EXPECT_EQ(kIndexColorTable[10 + 80 + 2], 0x00A500u);      // shade 0.65, full
-    EXPECT_EQ(kIndexColorTable[10 + 80 + 3], 0x52A552u);      // shade 0.65, pale
-    EXPECT_EQ(kIndexColorTable[10 + 80 + 8], 0x002600u);      // shade 0.15, full
+    EXPECT_EQ(kIndexColorTable[10 + 80 + 2], 0x00A500u);  // shade 0.65, full
+    EXPECT_EQ(kIndexColorTable[10 + 80 + 3], 0x52A552u);  // shade 0.65, pale
+    EXPECT_EQ(kIndexColorTable[10 + 80 + 8], 0x002600u);  // shade 0.15, full
 }
 
 TEST(ColorNumbers, ColorToIndexNumber)
@@ -45,8 +45,7 @@ TEST(ColorNumbers, ColorToIndexNumber)
     const Case cases[] = {
         {0x000000, 0},  // "White" as stored
         {0xFFFFFF, 7},  // "Black" as stored
-        {0x0000FF, 1}, {0xFF00FF, 6}, {0x0101FF, 10}, {0x171326, 249}, {0x545454, 250},
-        {0x123456, 0},  // in no entry
+        {0x0000FF, 1}, {0xFF00FF, 6}, {0x0101FF, 10}, {0x171326, 249}, {0x545454, 250}, {0x123456, 0},  // in no entry
         {0xFEFEFE, 8},
     };
     for (const Case& c : cases) {

@@ -24,14 +24,12 @@ constexpr const char* kPalette360 = R"({"res_color_mem": "Palette_Color", "resol
 constexpr const char* kPalette720 = R"({"res_color_mem": "Palette_Color", "resolution": 1})";
 constexpr const char* kMono360 = R"({"res_color_mem": "Monochrome", "resolution": 0})";
 
-const WCHAR* const kNames360[] = {u"GammaMode_360",     u"BothSideProcess_360", u"InkDensity_360",
-                                  u"PathDelayTime_360", u"FeedOffset_360",      u"VacuumIndex_360",
-                                  u"RollTensionMode_360", u"PaperThick_360",    u"PlatenGapMode_360",
-                                  u"MonoGammaMode_360"};
-const WCHAR* const kNames720[] = {u"GammaMode_720",     u"BothSideProcess_720", u"InkDensity_720",
-                                  u"PathDelayTime_720", u"FeedOffset_720",      u"VacuumIndex_720",
-                                  u"RollTensionMode_720", u"PaperThick_720",    u"PlatenGapMode_720",
-                                  u"MonoGammaMode_720"};
+const WCHAR* const kNames360[] = {
+    u"GammaMode_360",   u"BothSideProcess_360", u"InkDensity_360", u"PathDelayTime_360", u"FeedOffset_360",
+    u"VacuumIndex_360", u"RollTensionMode_360", u"PaperThick_360", u"PlatenGapMode_360", u"MonoGammaMode_360"};
+const WCHAR* const kNames720[] = {
+    u"GammaMode_720",   u"BothSideProcess_720", u"InkDensity_720", u"PathDelayTime_720", u"FeedOffset_720",
+    u"VacuumIndex_720", u"RollTensionMode_720", u"PaperThick_720", u"PlatenGapMode_720", u"MonoGammaMode_720"};
 
 store_test::Values DefaultsOf(int dpi, int paper)
 {
@@ -216,9 +214,8 @@ TEST_F(CustomConfigure, InitialisationShowsTheConfiguration)
              set_long(u"GammaMode_360", 0);
          },
          u"Quality Selection: Fast", list_c, 2, true, gamma, 0, true, false},
-        {"Matte Black paper 1 has no quality", kPalette360,
-         [this] { set_long(u"PaperKindMode_mk_color", 1); }, u"Quality Selection: Fast", list_a, 1,
-         false, gamma, 1, false, true},
+        {"Matte Black paper 1 has no quality", kPalette360, [this] { set_long(u"PaperKindMode_mk_color", 1); },
+         u"Quality Selection: Fast", list_a, 1, false, gamma, 1, false, true},
         {"monochrome flagged paper", kMono360,
          [this] {
              set_long(u"PaperKindMode_mk_mono", 3);
@@ -226,8 +223,8 @@ TEST_F(CustomConfigure, InitialisationShowsTheConfiguration)
          },
          u"Quality Selection: Fast", list_a, 3, false, mono, 4, false, true},
         {"monochrome position outside list B takes the gamma list", kMono360,
-         [this] { set_long(u"PaperKindMode_mk_mono", 9); }, u"Quality Selection: Fast", list_a, -1,
-         false, gamma, 1, false, true},
+         [this] { set_long(u"PaperKindMode_mk_mono", 9); }, u"Quality Selection: Fast", list_a, -1, false, gamma, 1,
+         false, true},
         {"Color10Mode 0 checks no cartridge", kPalette360, [this] { set_long(u"Color10Mode", 0); },
          u"Quality Selection: Fast", list_a, 0, true, gamma, 1, false, false},
         {"CartrigeOpt 2 with Color10Mode 1 is Photo Black", kPalette360,
@@ -269,14 +266,34 @@ TEST_F(CustomConfigure, SubstitutionControlsFollowTheirSwitches)
         std::vector<int> disabled;
     };
     const Case cases[] = {
-        {"conversion off", false, false, true, {}, {kApplyColorConversion},
+        {"conversion off",
+         false,
+         false,
+         true,
+         {},
+         {kApplyColorConversion},
          {kAllToBlack, kApplyRow1, kApplyRow2, kApplyRow3, kOriginal1, kOriginal2, kOriginal3, kConverted1, kConverted2,
           kConverted3}},
-        {"row 2 off", true, false, false, {}, {kAllToBlack, kApplyRow1, kApplyRow2, kApplyRow3, kOriginal1, kConverted1},
+        {"row 2 off",
+         true,
+         false,
+         false,
+         {},
+         {kAllToBlack, kApplyRow1, kApplyRow2, kApplyRow3, kOriginal1, kConverted1},
          {kOriginal2, kConverted2}},
-        {"conversion on while all to black", false, true, true, {Click(kApplyColorConversion)}, {kAllToBlack},
+        {"conversion on while all to black",
+         false,
+         true,
+         true,
+         {Click(kApplyColorConversion)},
+         {kAllToBlack},
          {kApplyRow1, kApplyRow2, kApplyRow3, kOriginal1, kOriginal2, kConverted3}},
-        {"all to black off again", true, true, false, {Click(kAllToBlack)}, {kApplyRow1, kApplyRow2, kOriginal1},
+        {"all to black off again",
+         true,
+         true,
+         false,
+         {Click(kAllToBlack)},
+         {kApplyRow1, kApplyRow2, kOriginal1},
          {kOriginal2, kConverted2}},
         {"row 2 on by its box", true, false, false, {Click(kApplyRow2)}, {kOriginal2, kConverted2}, {}},
     };
@@ -373,14 +390,14 @@ TEST_F(CustomConfigure, PaperAndCartridgeChangesKeepEachPapersValues)
 {
     configure(kPalette360);
     ASSERT_TRUE(Run({
-        Click(kBidirectional),          // paper 1 (Matte Black 0): bidirectional off
-        Select(kPaperList, 2),          // paper 3
+        Click(kBidirectional),  // paper 1 (Matte Black 0): bidirectional off
+        Select(kPaperList, 2),  // paper 3
         Look([&](HWND d) { EXPECT_TRUE(Checked(d, kBidirectional)); }),
-        Click(kPhotoBlack),             // Photo Black, its paper 0 (paper 7)
+        Click(kPhotoBlack),  // Photo Black, its paper 0 (paper 7)
         Look([&](HWND d) { EXPECT_EQ(Entries(d, kPaperList)[2], u"Media Type 7"); }),
-        Click(kMatteBlack),             // back to paper 3
+        Click(kMatteBlack),  // back to paper 3
         Look([&](HWND d) { EXPECT_EQ(Selection(d, kPaperList), 2); }),
-        Select(kPaperList, 0),          // paper 1 again, as stored
+        Select(kPaperList, 0),  // paper 1 again, as stored
         Look([&](HWND d) { EXPECT_FALSE(Checked(d, kBidirectional)); }),
         Ok(),
     }));
@@ -405,8 +422,8 @@ TEST_F(CustomConfigure, AStoredCartridgeOutsideItsRangeCountsAsPhotoBlack)
     ASSERT_TRUE(Run({Click(kPhotoBlack), Ok()}));
     EXPECT_EQ(Long(u"CartrigeOpt"), 1);
     // Photo Black paper 1 is paper 8; no other paper's slot was written.
-    const std::string expected = store_test::CanonicalText(
-        [&](int dpi, int paper) { return store_test::ValueLine(DefaultsOf(dpi, paper)); });
+    const std::string expected =
+        store_test::CanonicalText([&](int dpi, int paper) { return store_test::ValueLine(DefaultsOf(dpi, paper)); });
     const std::string file = ReadFile(WorkingFile());
     EXPECT_EQ(file.substr(0, file.find("<paper08>")), expected.substr(0, expected.find("<paper08>")));
 }
@@ -541,8 +558,9 @@ TEST_F(CustomConfigure, ExportMessages)
     ASSERT_FALSE(Run({Cancel()}));
     ASSERT_FALSE(Run({ExportTo(target / "mine.px_"), Cancel()}));
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, u"You cannot export until the Custom Properties settings have been set.\n\nPush the OK "
-                               u"button to close Custom Properties,\nthen re-open Custom Properties to export.");
+    EXPECT_EQ(Boxes()[0].text,
+              u"You cannot export until the Custom Properties settings have been set.\n\nPush the OK "
+              u"button to close Custom Properties,\nthen re-open Custom Properties to export.");
     EXPECT_FALSE(fs::exists(target / "zanto36X58X.px_"));
 
     ASSERT_TRUE(Run({Ok()}));
@@ -576,7 +594,7 @@ TEST_F(CustomConfigure, PaperConfigTyping)
         int edit;
         std::u16string typed;  // typed into the emptied field, key by key
         std::u16string shown;
-        int slider;                         // 0: the field has no slider
+        int slider;  // 0: the field has no slider
         int position;
         const WCHAR* item;
         LONG value;
@@ -617,12 +635,8 @@ TEST_F(CustomConfigure, PaperConfigSlidersListsAndDefaults)
     configure(kPalette720);
     set_long(u"PaperKindMode_pk_color", 3);
     set_long(u"CartrigeOpt", 1);
-    ASSERT_TRUE(Run({Click(kPaperConfig),
-                     Slide(kFeedSlider, -35),
-                     Slide(kSuctionSlider, 3),
-                     Select(kBackTensionList, 2),
-                     Select(kPlatenGapList, 4),
-                     Look([&](HWND d) {
+    ASSERT_TRUE(Run({Click(kPaperConfig), Slide(kFeedSlider, -35), Slide(kSuctionSlider, 3),
+                     Select(kBackTensionList, 2), Select(kPlatenGapList, 4), Look([&](HWND d) {
                          EXPECT_EQ(Text(d, kFeedEdit), u"-35");
                          EXPECT_EQ(Entries(d, kBackTensionList),
                                    (std::vector<std::u16string>{u"Auto", u"Normal", u"High", u"Extra High"}));
@@ -802,15 +816,13 @@ TEST_F(CustomConfigure, AWorkingFileThatCannotBeReplacedIsReportedAndChangesNoth
                       v[0] = 0;  // gamma "1.8" for every paper
                       return store_test::ValueLine(v);
                   }));
-        ASSERT_FALSE(Run({Click(kBidirectional),
-                          Look([&](HWND) {
+        ASSERT_FALSE(Run({Click(kBidirectional), Look([&](HWND) {
                               // A folder with content takes the working file's place: nothing can
                               // be moved there.
                               fs::remove(WorkingFile());
                               fs::create_directories(WorkingFile() / "kept");
                           }),
-                          c.import ? ImportFile(file) : Ok(),
-                          Look([&](HWND d) {
+                          c.import ? ImportFile(file) : Ok(), Look([&](HWND d) {
                               EXPECT_FALSE(kvwin::window_info(d)->ended);
                               EXPECT_EQ(Selection(d, kGammaList), 1);  // nothing was loaded
                           }),
@@ -964,8 +976,7 @@ TEST_F(CustomConfigure, ScreenshotsShowSwatchesAndGreyedControls)
                           main_shot = kvwin::render_window(d);
                           kvwin::headless_backend().save_png(d, (folder_ / "custom_properties.png").string());
                       }),
-                      Click(kPaperConfig),
-                      Look([&](HWND d) {
+                      Click(kPaperConfig), Look([&](HWND d) {
                           paper_shot = kvwin::render_window(d);
                           kvwin::headless_backend().save_png(d, (folder_ / "paper_config.png").string());
                       }),

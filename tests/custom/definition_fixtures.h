@@ -14,8 +14,8 @@ using Values = std::array<int, kPaperValueCount>;
 
 inline Values ValuesOf(const PaperDefaultsRecord& r)
 {
-    return {r.gamma, r.bothway, r.inkdensity, r.delaytime, r.feedoffset,
-            r.vacuum, r.rolltension, r.paperthick, r.gap, r.mono};
+    return {r.gamma,  r.bothway,     r.inkdensity, r.delaytime, r.feedoffset,
+            r.vacuum, r.rolltension, r.paperthick, r.gap,       r.mono};
 }
 
 inline std::string ValueLine(const Values& v)
@@ -40,12 +40,11 @@ inline Values DistinctValues(int dpi, int paper_number)
 inline std::string CanonicalText(const std::function<std::string(int dpi, int paper)>& line_of)
 {
     std::string text(kDefinitionTextSize, '\0');
-    const std::size_t length = BuildDefinitionText(
-        std::span<char>(text.data(), text.size()),
-        [&](int dpi, int paper, std::span<char, kPaperLineSize> line) {
-            const std::string value_line = line_of(dpi, paper);
-            value_line.copy(line.data(), line.size() - 1);
-        });
+    const std::size_t length = BuildDefinitionText(std::span<char>(text.data(), text.size()),
+                                                   [&](int dpi, int paper, std::span<char, kPaperLineSize> line) {
+                                                       const std::string value_line = line_of(dpi, paper);
+                                                       value_line.copy(line.data(), line.size() - 1);
+                                                   });
     text.resize(length);
     return text;
 }

@@ -130,7 +130,11 @@ TEST_F(StoreOpenTest, WorkingFileContents)
         {"45055 bytes", good + std::string(45055 - good.size(), '\n'), true},
         {"45056 bytes", good + std::string(45056 - good.size(), '\n'), false},
         {"a megabyte", good + std::string(1 << 20, 'x'), false},
-        {"binary", std::string("\x7f" "ELF\x02\x01\x01", 7), false},
+        {"binary",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01",
+                     7),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,11 +237,10 @@ TEST_F(StoreOpenTest, FileLayer)
     EXPECT_EQ(std::string(buffer, 4), "0123");
     EXPECT_EQ(FileReadAll(file, buffer, 10), 0u);  // only six bytes are left: a short read
     EXPECT_EQ(FileReadAll(file, buffer, 0), 0u);
-    EXPECT_EQ(FileWriteAll(file, "x", 1), 0u);       // opened for reading only
+    EXPECT_EQ(FileWriteAll(file, "x", 1), 0u);  // opened for reading only
     EXPECT_EQ(FileClose(file), TRUE);
     EXPECT_EQ(ReadWorkingFile(), "0123456789");
 }
-
 
 TEST_F(StoreOpenTest, WholeFileReads)
 {

@@ -23,7 +23,8 @@ TEST(StoreDefinitionText, DefaultTextHasTheFileLayoutByteForByte)
     ASSERT_EQ(text.size(), 10887u);
     ASSERT_EQ(kDefaultLine.size(), 210u);
 
-    const std::string head = "<zanto>\n  <dpi360>\n    <paper01>\n      " + kDefaultLine + "\n    </paper01>\n    <paper02>\n";
+    const std::string head =
+        "<zanto>\n  <dpi360>\n    <paper01>\n      " + kDefaultLine + "\n    </paper01>\n    <paper02>\n";
     EXPECT_EQ(text.substr(0, head.size()), head);
     EXPECT_NE(text.find("  </dpi360>\n  <dpi720>\n    <paper01>\n"), std::string::npos);
     const std::string tail = "    </paper22>\n  </dpi720>\n</zanto>\n";
@@ -32,7 +33,8 @@ TEST(StoreDefinitionText, DefaultTextHasTheFileLayoutByteForByte)
 
     // Every value line is six spaces, 210 characters, a line feed.
     std::size_t lines = 0;
-    for (std::size_t at = text.find("      <gamma>"); at != std::string::npos; at = text.find("      <gamma>", at + 1)) {
+    for (std::size_t at = text.find("      <gamma>"); at != std::string::npos;
+         at = text.find("      <gamma>", at + 1)) {
         const std::size_t end = text.find('\n', at);
         EXPECT_EQ(end - at, 6u + 210u);
         ++lines;
@@ -46,9 +48,8 @@ TEST(StoreDefinitionText, BuildingNeverOverrunsItsBuffer)
     // A source that fills its whole line buffer: the line is cut at its last byte, and the
     // 44 long lines do not fit the text buffer, which then holds an empty text.
     std::vector<char> out(kDefinitionTextSize, '#');
-    const std::size_t length = BuildDefinitionText(out, [](int, int, std::span<char, kPaperLineSize> line) {
-        std::memset(line.data(), 'x', line.size());
-    });
+    const std::size_t length = BuildDefinitionText(
+        out, [](int, int, std::span<char, kPaperLineSize> line) { std::memset(line.data(), 'x', line.size()); });
     EXPECT_EQ(length, 0u);
     EXPECT_EQ(out[0], '\0');
 
@@ -71,9 +72,8 @@ TEST(StoreDefinitionText, DefaultLinesComeFromTheDefaultsRecordOfEachPaper)
         int thickness;
     };
     const Case cases[] = {
-        {360, 1, 0, 1}, {360, 8, 7, 2}, {720, 8, 27, 2}, {360, 9, 8, 3}, {720, 12, 31, 2},
-        {360, 13, 40, 1}, {360, 19, 46, 3}, {720, 19, 66, 3}, {360, 21, 48, 2}, {720, 21, 68, 2},
-        {720, 22, 69, 2},
+        {360, 1, 0, 1},   {360, 8, 7, 2},   {720, 8, 27, 2},  {360, 9, 8, 3},   {720, 12, 31, 2}, {360, 13, 40, 1},
+        {360, 19, 46, 3}, {720, 19, 66, 3}, {360, 21, 48, 2}, {720, 21, 68, 2}, {720, 22, 69, 2},
     };
     const std::string text = DefaultText();
     SplitDefinitionText(text.c_str());
@@ -94,7 +94,8 @@ TEST(StoreDefinitionText, ValidationCases)
     // Resolution blocks after the root's close tag.
     const std::string blocks = good.substr(good.find("  <dpi360>"), good.rfind("</zanto>") - good.find("  <dpi360>"));
     const std::string root_first = "<zanto>\n</zanto>\n" + blocks;
-    const std::string no_mono = ReplaceAfter(ReplaceAfter(good, "<dpi720>", "<mono>", "<mono_>"), "<dpi720>", "</mono>", "</mono_>");
+    const std::string no_mono =
+        ReplaceAfter(ReplaceAfter(good, "<dpi720>", "<mono>", "<mono_>"), "<dpi720>", "</mono>", "</mono_>");
     const std::string no_paper22_at_720 = ReplaceAfter(good, "<dpi720>", "<paper22>", "<paper23>");
     const std::string no_dpi720 = ReplaceAll(good, "</dpi720>", "</dpi72>");
     const std::string reordered_root = "</zanto>" + good.substr(0, good.rfind("</zanto>"));
@@ -129,8 +130,8 @@ TEST(StoreDefinitionText, ValidationCases)
 TEST(StoreDefinitionText, EveryMissingValueTagMakesTheTextInvalid)
 {
     const std::string good = DistinctText();
-    for (const char* tag : {"gamma", "bothway", "inkdensity", "delaytime", "feedoffset", "vacuum",
-                            "rolltension", "paperthick", "gap", "mono"}) {
+    for (const char* tag : {"gamma", "bothway", "inkdensity", "delaytime", "feedoffset", "vacuum", "rolltension",
+                            "paperthick", "gap", "mono"}) {
         const std::string open = std::string("<") + tag + ">";
         // Paper 13 at 360 dpi loses the tag.
         const std::string text = ReplaceAfter(good, "<paper13>", open, "<x>");
@@ -158,7 +159,10 @@ TEST(StoreDefinitionText, LayoutVariantsReadTheSameValues)
         return out;
     });
     const std::vector<std::string> variants = {
-        good, ReplaceAll(good, "\n", "\r\n"), ReplaceAll(good, "      <", " \t<"), reversed,
+        good,
+        ReplaceAll(good, "\n", "\r\n"),
+        ReplaceAll(good, "      <", " \t<"),
+        reversed,
     };
     for (const std::string& text : variants) {
         ASSERT_EQ(CheckDefinitionText(text.c_str()), 1);
@@ -179,15 +183,27 @@ TEST(StoreDefinitionText, ValueForms)
         int value;
     };
     const Case cases[] = {
-        {"007", 7}, {"+5", 5}, {" 12", 12}, {"\t\r\n-4x", -4}, {"abc", 0}, {"", 0}, {"3a", 3},
-        {"-0", 0}, {"- 5", 0}, {"+-5", 0}, {"12 34", 12}, {"2147483647", INT_MAX},
-        {"-2147483648", INT_MIN}, {"99999999999999999999", INT_MAX}, {"-99999999999999999999", INT_MIN},
+        {"007", 7},
+        {"+5", 5},
+        {" 12", 12},
+        {"\t\r\n-4x", -4},
+        {"abc", 0},
+        {"", 0},
+        {"3a", 3},
+        {"-0", 0},
+        {"- 5", 0},
+        {"+-5", 0},
+        {"12 34", 12},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"99999999999999999999", INT_MAX},
+        {"-99999999999999999999", INT_MIN},
     };
     for (const Case& c : cases) {
         const std::string block = std::string("<bothway>1</bothway><inkdensity>2</inkdensity><delaytime>3</delaytime>"
                                               "<feedoffset>4</feedoffset><vacuum>5</vacuum><rolltension>6</rolltension>"
                                               "<paperthick>7</paperthick><gap>8</gap><mono>9</mono><gamma>")
-                                  + c.text + "</gamma>";
+            + c.text + "</gamma>";
         int result = 0;
         const Values v = ParseValues(block.c_str(), &result);
         EXPECT_EQ(result, 1) << c.text;
@@ -234,16 +250,16 @@ TEST(StoreTagSearch, Spans)
     };
     const Case cases[] = {
         {"<a>xy</a>", "<a>", "</a>", 0, 0, 3, 5},
-        {"<a></a>", "<a>", "</a>", 0, 0, 3, 3},                // empty content
-        {"..<a>1</a><a>2</a>", "<a>", "</a>", 0, 0, 5, 6},     // first occurrence counts
-        {"<a>1</a><a>2</a>", "<a>", "</a>", 1, 0, 11, 12},     // search from start
-        {"<a>", "<a>", "</a>", 0, -1, 0, 0},                   // open tag ends the text
-        {"<a>xy", "<a>", "</a>", 0, -1, 0, 0},                 // no close tag
-        {"</a><a>x", "<a>", "</a>", 0, -1, 0, 0},              // close tag only before
-        {"<a>x</", "<a>", "</a>", 0, -1, 0, 0},                // close tag cut by the end
-        {"<A>x</A>", "<a>", "</a>", 0, -1, 0, 0},              // case-sensitive
-        {"<a>x</a>", "<a>", "</a>", 9, -1, 0, 0},              // start past the end
-        {"<a>x</a>", "<a>", "</a>", -1, -1, 0, 0},             // negative start
+        {"<a></a>", "<a>", "</a>", 0, 0, 3, 3},             // empty content
+        {"..<a>1</a><a>2</a>", "<a>", "</a>", 0, 0, 5, 6},  // first occurrence counts
+        {"<a>1</a><a>2</a>", "<a>", "</a>", 1, 0, 11, 12},  // search from start
+        {"<a>", "<a>", "</a>", 0, -1, 0, 0},                // open tag ends the text
+        {"<a>xy", "<a>", "</a>", 0, -1, 0, 0},              // no close tag
+        {"</a><a>x", "<a>", "</a>", 0, -1, 0, 0},           // close tag only before
+        {"<a>x</", "<a>", "</a>", 0, -1, 0, 0},             // close tag cut by the end
+        {"<A>x</A>", "<a>", "</a>", 0, -1, 0, 0},           // case-sensitive
+        {"<a>x</a>", "<a>", "</a>", 9, -1, 0, 0},           // start past the end
+        {"<a>x</a>", "<a>", "</a>", -1, -1, 0, 0},          // negative start
     };
     for (const Case& c : cases) {
         int begin = -5;

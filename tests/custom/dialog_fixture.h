@@ -19,23 +19,48 @@ using Step = std::function<void(HWND dialog)>;
 
 // Control ids of the two dialogs.
 enum : int {
-    kApplyColorConversion = 1001, kPaperList = 1002, kHelp = 1003, kOriginal1 = 1004, kAllToBlack = 1005,
-    kOriginal2 = 1006, kOriginal3 = 1007, kConverted1 = 1008, kConverted2 = 1009, kConverted3 = 1010,
-    kQualityList = 1011, kGammaList = 1012, kApplyRow1 = 1021, kApplyRow2 = 1022, kApplyRow3 = 1023,
-    kBidirectional = 1028, kQualityLabel = 1031, kPaperConfig = 1032, kImport = 1033, kExport = 1034,
-    kPhotoBlack = 1037, kMatteBlack = 1038,
+    kApplyColorConversion = 1001,
+    kPaperList = 1002,
+    kHelp = 1003,
+    kOriginal1 = 1004,
+    kAllToBlack = 1005,
+    kOriginal2 = 1006,
+    kOriginal3 = 1007,
+    kConverted1 = 1008,
+    kConverted2 = 1009,
+    kConverted3 = 1010,
+    kQualityList = 1011,
+    kGammaList = 1012,
+    kApplyRow1 = 1021,
+    kApplyRow2 = 1022,
+    kApplyRow3 = 1023,
+    kBidirectional = 1028,
+    kQualityLabel = 1031,
+    kPaperConfig = 1032,
+    kImport = 1033,
+    kExport = 1034,
+    kPhotoBlack = 1037,
+    kMatteBlack = 1038,
     // Paper Config
-    kResetDefaults = 1031, kBackTensionList = 1032, kThicknessEdit = 1033, kDensitySlider = 1034,
-    kFeedEdit = 1035, kDensityEdit = 1036, kDryingEdit = 1037, kDryingSlider = 1038, kFeedSlider = 1039,
-    kSuctionSlider = 1040, kPlatenGapList = 1041,
+    kResetDefaults = 1031,
+    kBackTensionList = 1032,
+    kThicknessEdit = 1033,
+    kDensitySlider = 1034,
+    kFeedEdit = 1035,
+    kDensityEdit = 1036,
+    kDryingEdit = 1037,
+    kDryingSlider = 1038,
+    kFeedSlider = 1039,
+    kSuctionSlider = 1040,
+    kPlatenGapList = 1041,
 };
 
 // Input steps.
 Step Click(int id);
-Step Select(int id, int position);        // a list entry chosen: selection, then CBN_SELCHANGE
-Step PickColor(int id, int position);     // a colour list closed up on an entry
+Step Select(int id, int position);              // a list entry chosen: selection, then CBN_SELCHANGE
+Step PickColor(int id, int position);           // a colour list closed up on an entry
 Step Type(int id, const std::u16string& text);  // the edit emptied, then the text typed
-Step Slide(int id, int position);         // a slider's thumb dragged and let go
+Step Slide(int id, int position);               // a slider's thumb dragged and let go
 Step Ok();
 Step Cancel();
 Step CloseBox();

@@ -54,12 +54,13 @@ TEST_F(DriverResources, DialogsOfTheCustomProperties)
     };
     constexpr WORD S = 0xFFFF;  // no id
     const Case cases[] = {
-        {101, true, u"ZANTO Custom Properties", 323, 275,
-         {S, 1001, 1005, S, S, S, 1021, 1004, S, 1008, 1022, 1006, S, 1009, 1023, 1007, S, 1010, S, 1036,
-          1037, 1038, 1026, 1002, 1028, 1035, 1031, 1011, 1032, 1027, 1012, 1033, 1034, 1, 2, 1003}},
-        {133, false, u"Paper Config", 219, 362,
-         {S, 1034, S, S, 1036, S, S, 1038, S, S, 1037, S, S, 1039, S, S, 1035, S, S, 1033, S, S, 1040, S, S, 1032,
-          S, 1041, 1031, 1, 2}},
+        {101, true, u"ZANTO Custom Properties", 323, 275, {S,    1001, 1005, S,    S,    S,    1021, 1004, S,
+                                                           1008, 1022, 1006, S,    1009, 1023, 1007, S,    1010,
+                                                           S,    1036, 1037, 1038, 1026, 1002, 1028, 1035, 1031,
+                                                           1011, 1032, 1027, 1012, 1033, 1034, 1,    2,    1003}},
+        {133, false, u"Paper Config", 219, 362, {S,    1034, S,    S,    1036, S,    S,    1038, S,    S, 1037,
+                                                 S,    S,    1039, S,    S,    1035, S,    S,    1033, S, S,
+                                                 1040, S,    S,    1032, S,    1041, 1031, 1,    2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

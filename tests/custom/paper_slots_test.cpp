@@ -25,9 +25,8 @@ TEST(StorePaperNumbers, FollowListCartridgeAndOutput)
         int number;
     };
     const Case cases[] = {
-        {0, 0, 1, 1}, {0, 5, 1, 6}, {1, 0, 1, 7}, {1, 5, 1, 12}, {0, 0, 0, 13}, {0, 5, 0, 18},
-        {1, 0, 0, 19}, {1, 3, 0, 22}, {1, 4, 0, 0}, {0, 6, 1, 0}, {0, -1, 1, 0}, {2, 1, 1, 8},
-        {1, 1, 7, 8},
+        {0, 0, 1, 1},  {0, 5, 1, 6}, {1, 0, 1, 7}, {1, 5, 1, 12}, {0, 0, 0, 13}, {0, 5, 0, 18}, {1, 0, 0, 19},
+        {1, 3, 0, 22}, {1, 4, 0, 0}, {0, 6, 1, 0}, {0, -1, 1, 0}, {2, 1, 1, 8},  {1, 1, 7, 8},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GetPaperNumber(c.photo_black, c.position, c.color_output), c.number)
@@ -51,7 +50,7 @@ TEST(StorePaperRecords, Numbers)
         int record;
     };
     const Case cases[] = {
-        {2, 720.0f, 1, 0, 68}, {0, 360.0f, 0, 1, 0}, {0, 600.0f, 0, 1, 0}, {5, 720.0f, 1, 1, 31},
+        {2, 720.0f, 1, 0, 68}, {0, 360.0f, 0, 1, 0},  {0, 600.0f, 0, 1, 0},  {5, 720.0f, 1, 1, 31},
         {3, 360.0f, 0, 0, 43}, {3, 600.0f, 1, 0, 49}, {1, 720.0f, 0, 1, 21}, {9, 360.0f, 0, 1, 9},
     };
     for (const Case& c : cases) {
@@ -69,9 +68,8 @@ TEST(StorePaperSlots, ExistOnlyForListedPapersAt360And720)
         int paper;  // 0: no slot
     };
     const Case cases[] = {
-        {720.0f, 1, 4, 0, 0},  {360.0f, 1, 5, 1, 12}, {720.0f, 1, 3, 0, 22}, {360.0f, 0, 0, 0, 13},
-        {600.0f, 0, 0, 1, 0},  {359.5f, 0, 0, 1, 0},  {360.0f, 0, 6, 1, 0},  {360.0f, 0, -1, 1, 0},
-        {720.0f, 0, 5, 0, 18}, {0.0f, 0, 0, 1, 0},
+        {720.0f, 1, 4, 0, 0}, {360.0f, 1, 5, 1, 12}, {720.0f, 1, 3, 0, 22}, {360.0f, 0, 0, 0, 13}, {600.0f, 0, 0, 1, 0},
+        {359.5f, 0, 0, 1, 0}, {360.0f, 0, 6, 1, 0},  {360.0f, 0, -1, 1, 0}, {720.0f, 0, 5, 0, 18}, {0.0f, 0, 0, 1, 0},
     };
     for (const Case& c : cases) {
         const char* expected = c.paper ? SlotOfPaper(c.x_resolution == 720.0f ? 720 : 360, c.paper) : nullptr;
@@ -99,7 +97,8 @@ TEST(StorePaperSlots, FirstOfTwoBlocksOfAPaperCounts)
     // A copy after the real block is ignored; one before it wins.
     const std::string after = ReplaceAfter(good, "</paper03>", "<paper04>", extra + "<paper04>");
     const std::string before = ReplaceAfter(good, "<dpi360>", "<paper03>", extra + "<paper03>");
-    for (const auto& [text, expected] : {std::pair{after, DistinctValues(360, 3)}, std::pair{before, DistinctValues(720, 20)}}) {
+    for (const auto& [text, expected] :
+         {std::pair{after, DistinctValues(360, 3)}, std::pair{before, DistinctValues(720, 20)}}) {
         ASSERT_EQ(CheckDefinitionText(text.c_str()), 1);
         SplitDefinitionText(text.c_str());
         EXPECT_EQ(SlotValues(360, 3), expected);
@@ -141,7 +140,8 @@ TEST(StorePaperSlots, CombinationsWithoutASlotDoNothing)
     LoadPaperValues(4, 720.0f, 1, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], 0);
     LoadPaperValues(-1, 360.0f, 0, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], 1);
 
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_definition_store.slots), sizeof g_definition_store.slots), before);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_definition_store.slots), sizeof g_definition_store.slots),
+              before);
     Values untouched{};
     untouched.fill(-777);
     EXPECT_EQ(v, untouched);

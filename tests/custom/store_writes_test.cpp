@@ -55,8 +55,8 @@ TEST(StoreWrites, SlotLinesRebuildTheFileCanonically)
 TEST(StoreImportCheck, ValuesOutsideTheirRangesAreRefused)
 {
     // Each value at both ends of its range and one past each end, in one paper of the text.
-    const char* const kTags[] = {"gamma", "bothway", "inkdensity", "delaytime", "feedoffset",
-                                 "vacuum", "rolltension", "paperthick", "gap", "mono"};
+    const char* const kTags[] = {"gamma",  "bothway",     "inkdensity", "delaytime", "feedoffset",
+                                 "vacuum", "rolltension", "paperthick", "gap",       "mono"};
     const Values base = {1, 1, 0, 0, 0, 0, 0, 1, 0, 3};
     for (std::size_t i = 0; i < base.size(); ++i) {
         const PaperValueRange range = kPaperValueRanges[i];
@@ -68,11 +68,9 @@ TEST(StoreImportCheck, ValuesOutsideTheirRangesAreRefused)
             for (int dpi : {360, 720}) {
                 Values line = base;
                 line[i] = c.value;
-                const std::string text = CanonicalText([&](int d, int paper) {
-                    return ValueLine(d == dpi && paper == 22 ? line : base);
-                });
-                EXPECT_EQ(CheckImportedText(text.c_str()), c.accepted)
-                    << kTags[i] << " = " << c.value << " at " << dpi;
+                const std::string text =
+                    CanonicalText([&](int d, int paper) { return ValueLine(d == dpi && paper == 22 ? line : base); });
+                EXPECT_EQ(CheckImportedText(text.c_str()), c.accepted) << kTags[i] << " = " << c.value << " at " << dpi;
             }
         }
     }
@@ -88,8 +86,9 @@ TEST(StoreImportCheck, FollowsValidationAndTheDefaults)
     // Forms that read in range are accepted as the slots would read them.
     EXPECT_EQ(CheckImportedText(ReplaceAfter(DefaultText(), "<paper05>", "<gap>0", "<gap> +4x").c_str()), 1);
     // The first of two blocks of a paper counts, as for the slots.
-    const std::string doubled = ReplaceAfter(DefaultText(), "<dpi360>", "<paper01>",
-                                             "<paper01>" + ValueLine(Values{1, 1, 0, 0, 0, 0, 0, 1, 0, 3}) +
-                                                 "</paper01><paper01>" + ValueLine(Values{9, 9, 9, 9, 9, 9, 9, 99, 9, 9}));
+    const std::string doubled =
+        ReplaceAfter(DefaultText(), "<dpi360>", "<paper01>",
+                     "<paper01>" + ValueLine(Values{1, 1, 0, 0, 0, 0, 0, 1, 0, 3}) + "</paper01><paper01>"
+                         + ValueLine(Values{9, 9, 9, 9, 9, 9, 9, 99, 9, 9}));
     EXPECT_EQ(CheckImportedText(doubled.c_str()), 1);
 }

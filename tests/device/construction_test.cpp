@@ -172,5 +172,5 @@ TEST_F(DeviceConstruction, TheHostSessionRunsTheCallOrderThroughTheBase)
     EXPECT_EQ(device_->m_dpi, 360);
 }
 
-} // namespace
-} // namespace device_test
+}  // namespace
+}  // namespace device_test

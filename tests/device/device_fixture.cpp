@@ -30,9 +30,12 @@ LoadedDriver& driver()
     return *loaded;
 }
 
-} // namespace
+}  // namespace
 
-HMODULE driver_module() { return driver().module; }
+HMODULE driver_module()
+{
+    return driver().module;
+}
 
 HMODULE resource_module()
 {
@@ -127,7 +130,7 @@ void set_item(KT_Plotter_Definition& definition, const WCHAR* name, const KT_Cus
     }
 }
 
-} // namespace
+}  // namespace
 
 void DeviceTest::set_long(const WCHAR* name, LONG value)
 {
@@ -191,7 +194,7 @@ KT_Smart_Pointer<KT_ResColorMem> configured_entry(KT_Plotter_Definition& definit
         configured_choice(definition)->get_res_color_mem_index());
 }
 
-} // namespace
+}  // namespace
 
 void DeviceTest::set_resolution_xy(float x, float y)
 {
@@ -222,4 +225,4 @@ void DeviceTest::establish()
     ASSERT_EQ(device_->establish_configuration(), 0);
 }
 
-} // namespace device_test
+}  // namespace device_test

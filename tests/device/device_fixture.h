@@ -75,4 +75,4 @@ protected:
     RASTER_Driver* device_ = nullptr;
 };
 
-} // namespace device_test
+}  // namespace device_test

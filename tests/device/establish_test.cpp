@@ -67,7 +67,8 @@ TEST_F(DeviceEstablish, BoundsAreFloatProductsRoundedOneByOne)
 
 TEST_F(DeviceEstablish, OtherUnitsUseTheBoundsAsTheyStandAtANominal100Dpi)
 {
-    configure(R"cfg({"custom": {"GammaMode_360": 0, "GammaMode_720": 1, "PaperThick_360": 2, "PaperThick_720": 5}})cfg");
+    configure(
+        R"cfg({"custom": {"GammaMode_360": 0, "GammaMode_720": 1, "PaperThick_360": 2, "PaperThick_720": 5}})cfg");
     set_units(KT_MEDIA_UNITS_INCH);
     set_bounds(0.0f, 8.5f, 0.25f, 11.0f);
     establish();
@@ -147,9 +148,9 @@ TEST_F(DeviceEstablish, TheCurrentSettingsComeFromTheResolutionInUse)
         "RollTensionMode_720": 3, "MonoGammaMode_720": 4}})cfg");
     establish();
     ASSERT_EQ(device_->m_dpi, 360);
-    const int at_360[] = {device_->m_gamma_mode,      device_->m_both_side_process, device_->m_vacuum_index,
-                          device_->m_feed_offset,     device_->m_path_delay_time,   device_->m_paper_thick,
-                          device_->m_ink_density,     device_->m_platen_gap_mode,   device_->m_roll_tension_mode,
+    const int at_360[] = {device_->m_gamma_mode,     device_->m_both_side_process, device_->m_vacuum_index,
+                          device_->m_feed_offset,    device_->m_path_delay_time,   device_->m_paper_thick,
+                          device_->m_ink_density,    device_->m_platen_gap_mode,   device_->m_roll_tension_mode,
                           device_->m_mono_gamma_mode};
     const int expect_360[] = {0, 0, 1, -10, 11, 2, -12, 1, 1, 1};
     for (int i = 0; i < 10; ++i)
@@ -159,9 +160,9 @@ TEST_F(DeviceEstablish, TheCurrentSettingsComeFromTheResolutionInUse)
     device_->set_plotter_definition(definition_.get());
     device_->establish_configuration();
     ASSERT_EQ(device_->m_dpi, 720);
-    const int at_720[] = {device_->m_gamma_mode,      device_->m_both_side_process, device_->m_vacuum_index,
-                          device_->m_feed_offset,     device_->m_path_delay_time,   device_->m_paper_thick,
-                          device_->m_ink_density,     device_->m_platen_gap_mode,   device_->m_roll_tension_mode,
+    const int at_720[] = {device_->m_gamma_mode,     device_->m_both_side_process, device_->m_vacuum_index,
+                          device_->m_feed_offset,    device_->m_path_delay_time,   device_->m_paper_thick,
+                          device_->m_ink_density,    device_->m_platen_gap_mode,   device_->m_roll_tension_mode,
                           device_->m_mono_gamma_mode};
     const int expect_720[] = {1, 1, 4, 70, 50, 15, 50, 4, 3, 4};
     for (int i = 0; i < 10; ++i)
@@ -234,5 +235,5 @@ TEST_F(DeviceEstablish, RunsAgainWithTheCurrentDefinition)
     EXPECT_GT(device_->m_max_x, 16000);
 }
 
-} // namespace
-} // namespace device_test
+}  // namespace
+}  // namespace device_test

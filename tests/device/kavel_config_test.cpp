@@ -36,7 +36,10 @@ KavelRun run_kavel(const std::string& config)
     return run;
 }
 
-std::string example(const char* name) { return std::string(KV_TEST_EXAMPLES) + "/" + name; }
+std::string example(const char* name)
+{
+    return std::string(KV_TEST_EXAMPLES) + "/" + name;
+}
 
 TEST(DeviceKavelConfig, ExamplesShowTheEstablishedPage)
 {
@@ -89,8 +92,10 @@ TEST(DeviceKavelConfig, BrokenConfigurationsNameTheField)
         {R"cfg({"custom": {"FeedOffset_720": 71}})cfg", "custom.FeedOffset_720: 71 is out of range -70..70"},
         {R"cfg({"custom": {"PaperKindMode_pk_mono": 4}})cfg", "custom.PaperKindMode_pk_mono: 4 is out of range 0..3"},
         {R"cfg({"custom": {"RASTER_ChangeColor": 1}})cfg", "custom.RASTER_ChangeColor: must be true or false"},
-        {R"cfg({"custom": {"RASTER_RGB_Back_Color": 16777216}})cfg", "custom.RASTER_RGB_Back_Color: 16777216 is out of range"},
-        {R"cfg({"custom": {"Device_ID": 18446744073709551615}})cfg", "custom.Device_ID: 18446744073709551615 is out of range"},
+        {R"cfg({"custom": {"RASTER_RGB_Back_Color": 16777216}})cfg",
+         "custom.RASTER_RGB_Back_Color: 16777216 is out of range"},
+        {R"cfg({"custom": {"Device_ID": 18446744073709551615}})cfg",
+         "custom.Device_ID: 18446744073709551615 is out of range"},
         {R"cfg([1, 2])cfg", "a plotter configuration is a JSON object"},
         {R"cfg({"copies": 2,)cfg", "not a JSON document"},
     };
@@ -111,4 +116,4 @@ TEST(DeviceKavelConfig, BrokenConfigurationsNameTheField)
     fs::remove_all(folder);
 }
 
-} // namespace
+}  // namespace

@@ -93,4 +93,4 @@ TEST(DeviceMediaLists, NarrowRowsAreTheWideRowsWithTheSameValues)
     EXPECT_GT(borderless.printable_width, borderless.width);
 }
 
-} // namespace
+}  // namespace

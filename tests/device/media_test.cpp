@@ -21,7 +21,7 @@ TEST_F(DeviceMedia, SourceNamesAreComparedWholeAndCaseSensitive)
         const WCHAR* name;
         int source;
     };
-    const Case cases[] = {{u"P0", 0}, {u"P1", 1}, {u"P2", 2}, {u"P3", 3}, {u"p2", 0},
+    const Case cases[] = {{u"P0", 0},  {u"P1", 1}, {u"P2", 2}, {u"P3", 3}, {u"p2", 0},
                           {u"P2 ", 0}, {u"P4", 0}, {u"", 0},   {u"P", 0}};
     for (const Case& c : cases) {
         device_->m_media_source = 9;
@@ -82,8 +82,8 @@ TEST_F(DeviceMedia, ColorModeAndCopiesFromTheConfiguration)
         const char* entry;
         int color_output;
     };
-    const Case cases[] = {{"Palette_Color", 1}, {"True_Color", 1}, {"Monochrome", 0},
-                          {"Palette_Grayscale", 0}, {"True_Grayscale", 0}};
+    const Case cases[] = {
+        {"Palette_Color", 1}, {"True_Color", 1}, {"Monochrome", 0}, {"Palette_Grayscale", 0}, {"True_Grayscale", 0}};
     for (const Case& c : cases) {
         reset();
         configure(std::string(R"cfg({"copies": 3, "res_color_mem": ")cfg") + c.entry + "\"}");
@@ -129,10 +129,10 @@ TEST_P(PrintableArea, FillsTheGeometryFields)
     device_->m_dpi = c.dpi;
     JobSetupRecord record = sentinel_record();
     device_->compute_printable_area(c.width, c.height, c.media_flag, &record);
-    const std::int32_t got[12] = {record.paper_width,  record.paper_height,     record.printable_width,
+    const std::int32_t got[12] = {record.paper_width,      record.paper_height, record.printable_width,
                                   record.printable_height, record.image_width,  record.image_height,
-                                  record.margin_1,     record.margin_2,         record.margin_3,
-                                  record.page_flags,   record.page_kind,        record.paper_id};
+                                  record.margin_1,         record.margin_2,     record.margin_3,
+                                  record.page_flags,       record.page_kind,    record.paper_id};
     const char* fields[12] = {"paper_width", "paper_height", "printable_width", "printable_height",
                               "image_width", "image_height", "margin_1",        "margin_2",
                               "margin_3",    "page_flags",   "page_kind",       "paper_id"};
@@ -145,7 +145,10 @@ TEST_P(PrintableArea, FillsTheGeometryFields)
 }
 
 constexpr std::int32_t U = kUnwritten;
-constexpr std::int32_t flags(std::uint32_t value) { return static_cast<std::int32_t>(value); }
+constexpr std::int32_t flags(std::uint32_t value)
+{
+    return static_cast<std::int32_t>(value);
+}
 
 // One case a row pair: its inputs, then the twelve fields it must give.
 // clang-format off
@@ -213,5 +216,5 @@ TEST_F(DeviceMedia, TheWholeMappingForAConfiguredUserSize)
     EXPECT_EQ(record.mode_col1, 0) << "a field no step wrote is 0";
 }
 
-} // namespace
-} // namespace device_test
+}  // namespace
+}  // namespace device_test

@@ -51,9 +51,9 @@ TEST(DevicePageColorTable, FilledFromThePaletteInColorSystemZeroOnly)
         int entry;
         int red, green, blue;
     };
-    const Case cases[] = {{0, 0x40, 0x80, 0xFF}, {1, 0, 0, 0},       {2, 0, 0, 51},        {216, 255, 255, 255},
-                          {217, 0, 0, 0},         {218, 7, 7, 7},     {253, 252, 252, 252}, {254, 255, 255, 255},
-                          {255, 255, 255, 255}};
+    const Case cases[] = {{0, 0x40, 0x80, 0xFF}, {1, 0, 0, 0},         {2, 0, 0, 51},
+                          {216, 255, 255, 255},  {217, 0, 0, 0},       {218, 7, 7, 7},
+                          {253, 252, 252, 252},  {254, 255, 255, 255}, {255, 255, 255, 255}};
     for (const Case& c : cases) {
         EXPECT_EQ(g_page_color_table[c.entry][0], c.red) << c.entry;
         EXPECT_EQ(g_page_color_table[c.entry][1], c.green) << c.entry;
@@ -87,4 +87,4 @@ TEST(DevicePageColorTable, KeptWhenTheCubeInstallFails)
         EXPECT_EQ(g_page_color_table[i][0], -1) << i;
 }
 
-} // namespace
+}  // namespace

@@ -13,7 +13,8 @@ constexpr std::uint32_t word(std::uint32_t red, std::uint32_t green, std::uint32
 
 TEST_F(DevicePalette, ColorSystemZeroBuildsBackgroundCubeAndGreyRamp)
 {
-    configure(R"cfg({"res_color_mem": "Palette_Color", "custom": {"RASTER_RGB_Back_Color": 16744512}})cfg");  // 0xFF8040
+    configure(
+        R"cfg({"res_color_mem": "Palette_Color", "custom": {"RASTER_RGB_Back_Color": 16744512}})cfg");  // 0xFF8040
     set_up_device();
     EXPECT_EQ(device_->m_color_system, 0);
     EXPECT_EQ(device_->get_current_renderer_options().color_system(), 0);
@@ -25,10 +26,9 @@ TEST_F(DevicePalette, ColorSystemZeroBuildsBackgroundCubeAndGreyRamp)
     };
     const Case cases[] = {
         {0, word(0x40, 0x80, 0xFF)},  // red 0x40, green 0x80, blue 0xFF from the item 0x00FF8040
-        {1, word(0, 0, 0)},           {2, word(0, 0, 51)},         {7, word(0, 51, 0)},
-        {37, word(51, 0, 0)},         {216, word(255, 255, 255)},  {217, word(0, 0, 0)},
-        {218, word(7, 7, 7)},         {253, word(252, 252, 252)},  {254, word(255, 255, 255)},
-        {255, word(255, 255, 255)},
+        {1, word(0, 0, 0)},          {2, word(0, 0, 51)},        {7, word(0, 51, 0)},  {37, word(51, 0, 0)},
+        {216, word(255, 255, 255)},  {217, word(0, 0, 0)},       {218, word(7, 7, 7)}, {253, word(252, 252, 252)},
+        {254, word(255, 255, 255)},  {255, word(255, 255, 255)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(palette.get_entry(c.entry), c.color) << "entry " << c.entry;
@@ -147,5 +147,5 @@ TEST_F(DevicePalette, ACopyOfThePaletteKeepsItsColoursWhenTheDeviceWritesAgain)
     EXPECT_EQ(device_->m_palette.get_entry(0), word(0, 0, 255));
 }
 
-} // namespace
-} // namespace device_test
+}  // namespace
+}  // namespace device_test

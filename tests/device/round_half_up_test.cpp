@@ -18,10 +18,25 @@ TEST(DeviceRoundHalfUp, NearestWholeNumberWithHalvesGoingUp)
         std::int32_t result;
     };
     const Case cases[] = {
-        {2.5f, 3},          {-2.5f, -2},        {1.5f, 2},       {-1.5f, -1},        {0.5f, 1},
-        {-0.5f, 0},         {0.49999997f, 0},   {-0.49999997f, 0}, {2976.378f, 2976}, {0.0f, 0},
-        {-0.0f, 0},         {1.0f, 1},          {-1.0f, -1},     {0.75f, 1},         {-0.75f, -1},
-        {1e-30f, 0},        {4208.5f, 4209},    {-4208.5f, -4208}, {1073741760.0f, 1073741760},
+        {2.5f, 3},
+        {-2.5f, -2},
+        {1.5f, 2},
+        {-1.5f, -1},
+        {0.5f, 1},
+        {-0.5f, 0},
+        {0.49999997f, 0},
+        {-0.49999997f, 0},
+        {2976.378f, 2976},
+        {0.0f, 0},
+        {-0.0f, 0},
+        {1.0f, 1},
+        {-1.0f, -1},
+        {0.75f, 1},
+        {-0.75f, -1},
+        {1e-30f, 0},
+        {4208.5f, 4209},
+        {-4208.5f, -4208},
+        {1073741760.0f, 1073741760},
         {-1073741760.0f, -1073741760},
     };
     for (const Case& c : cases) {
@@ -54,8 +69,12 @@ TEST(DeviceRoundHalfUp, OutsideItsDomainClampsAndSaysSo)
     };
     const float infinity = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {1073741824.0f, 1 << 30}, {-1073741824.0f, -(1 << 30)}, {3e9f, 1 << 30},
-        {-3e38f, -(1 << 30)},     {infinity, 1 << 30},          {-infinity, -(1 << 30)},
+        {1073741824.0f, 1 << 30},
+        {-1073741824.0f, -(1 << 30)},
+        {3e9f, 1 << 30},
+        {-3e38f, -(1 << 30)},
+        {infinity, 1 << 30},
+        {-infinity, -(1 << 30)},
         {std::numeric_limits<float>::quiet_NaN(), 0},
     };
     for (const Case& c : cases) {
@@ -102,4 +121,4 @@ TEST(DevicePrintModuleFolder, AFolderThatDoesNotFitIsRefused)
     EXPECT_FALSE(PrintModuleFolderFromPath(nullptr, folder, kPrintModuleFolderLength));
 }
 
-} // namespace
+}  // namespace

@@ -18,10 +18,14 @@ TEST(DeviceSettingLists, WalkingStopsAtTheEmptyRow)
         int expected;
     };
     const Case cases[] = {
-        {"paper type A", ListRowCount(PaperTypeListA), 6},  {"paper type B", ListRowCount(PaperTypeListB), 6},
-        {"paper type C", ListRowCount(PaperTypeListC), 6},  {"paper type D", ListRowCount(PaperTypeListD), 4},
-        {"gamma", ListRowCount(GammaList), 2},              {"mono gamma", ListRowCount(MonoGammaList), 5},
-        {"colour mode", ListRowCount(ColorModeList), 2},    {"back tension", ListRowCount(BackTensionList), 4},
+        {"paper type A", ListRowCount(PaperTypeListA), 6},
+        {"paper type B", ListRowCount(PaperTypeListB), 6},
+        {"paper type C", ListRowCount(PaperTypeListC), 6},
+        {"paper type D", ListRowCount(PaperTypeListD), 4},
+        {"gamma", ListRowCount(GammaList), 2},
+        {"mono gamma", ListRowCount(MonoGammaList), 5},
+        {"colour mode", ListRowCount(ColorModeList), 2},
+        {"back tension", ListRowCount(BackTensionList), 4},
         {"platen gap", ListRowCount(PlatenGapList), 5},
     };
     for (const Case& c : cases)
@@ -50,8 +54,8 @@ TEST(DeviceSettingLists, ColorOutputOnlyForDepthFourAndTwoHundredFiftySix)
         LONG depth;
         bool color;
     };
-    const Case cases[] = {{4, true}, {256, true}, {2, false}, {8, false}, {16, false},
-                          {24, false}, {0, false}, {-4, false}, {-256, false}, {-2, false}};
+    const Case cases[] = {{4, true},   {256, true}, {2, false},  {8, false},    {16, false},
+                          {24, false}, {0, false},  {-4, false}, {-256, false}, {-2, false}};
     for (const Case& c : cases)
         EXPECT_EQ(IsColorOutput(c.depth), c.color) << c.depth;
 }
@@ -62,12 +66,14 @@ TEST(DeviceSettingLists, ResolutionSuffixTakesThe360ItemsOnlyAtExactly360)
         double resolution;
         ResolutionSet set;
     };
-    const Case cases[] = {{360.0, ResolutionSet::Dpi360}, {359.9, ResolutionSet::Dpi720}, {720.0, ResolutionSet::Dpi720},
-                          {100.0, ResolutionSet::Dpi720}, {360.1, ResolutionSet::Dpi720}, {0.0, ResolutionSet::Dpi720}};
+    const Case cases[] = {{360.0, ResolutionSet::Dpi360}, {359.9, ResolutionSet::Dpi720},
+                          {720.0, ResolutionSet::Dpi720}, {100.0, ResolutionSet::Dpi720},
+                          {360.1, ResolutionSet::Dpi720}, {0.0, ResolutionSet::Dpi720}};
     for (const Case& c : cases)
         EXPECT_EQ(ResolutionSuffix(c.resolution), c.set) << c.resolution;
-    EXPECT_EQ(std::u16string_view(CustomKeyName(WithResolutionSuffix(CustomKey::PaperThick_360, ResolutionSet::Dpi720))),
-              u"PaperThick_720");
+    EXPECT_EQ(
+        std::u16string_view(CustomKeyName(WithResolutionSuffix(CustomKey::PaperThick_360, ResolutionSet::Dpi720))),
+        u"PaperThick_720");
     EXPECT_EQ(std::u16string_view(ResolutionSuffixText(ResolutionSet::Dpi360)), u"_360");
 }
 
@@ -173,4 +179,4 @@ TEST(DeviceSettingLists, DefinitionWithoutPartsReadsAsMissingAndMonochrome)
     EXPECT_FALSE(IsColorOutput(empty));
 }
 
-} // namespace
+}  // namespace

@@ -106,7 +106,8 @@ TEST_F(DeviceSetUp, BackgroundColourGetsItsTopByte)
         std::optional<LONG> item;
         std::uint32_t back_color;
     };
-    const Case cases[] = {{0x00FFFFFF, 0xFFFFFFFFu}, {0x000000, 0xFF000000u}, {0x00FF8040, 0xFFFF8040u}, {{}, 0xFF000000u}};
+    const Case cases[] = {
+        {0x00FFFFFF, 0xFFFFFFFFu}, {0x000000, 0xFF000000u}, {0x00FF8040, 0xFFFF8040u}, {{}, 0xFF000000u}};
     for (const Case& c : cases) {
         if (c.item)
             set_long(u"RASTER_RGB_Back_Color", *c.item);
@@ -181,7 +182,8 @@ TEST_P(ColorConversion, FollowsTheRules)
     EXPECT_EQ(device_->m_change_color, c.expect_change);
     EXPECT_EQ(device_->m_draw_to_black, c.expect_black);
     // Rows are read only when conversion is on and Draw2Black off.
-    const bool rows_read = c.change_color && (*c.change_color & 0xFF) != 0 && !(c.draw_to_black && (*c.draw_to_black & 0xFF));
+    const bool rows_read =
+        c.change_color && (*c.change_color & 0xFF) != 0 && !(c.draw_to_black && (*c.draw_to_black & 0xFF));
     for (int n = 0; n < 3; ++n) {
         EXPECT_EQ(device_->m_convert_color[n], c.expect_convert[n]) << "row " << n + 1;
         RasterRgb compare{9, 8, 7};
@@ -207,18 +209,32 @@ const std::optional<LONG> kMissing;
 INSTANTIATE_TEST_SUITE_P(
     Device, ColorConversion,
     ::testing::Values(
-        ConversionCase{"all_switches_off", 0, 0, {0, 0, 0}, {255, 65280, 16711680}, {0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
-                       0, 0, {0, 0, 0}},
+        ConversionCase{"all_switches_off",
+                       0,
+                       0,
+                       {0, 0, 0},
+                       {255, 65280, 16711680},
+                       {0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
+                       0,
+                       0,
+                       {0, 0, 0}},
         ConversionCase{"change_color_missing", kMissing, 1, {1, 1, 1}, {255, 255, 255}, {0, 0, 0}, 0, 0, {0, 0, 0}},
         ConversionCase{"draw2black", 1, 1, {1, 1, 1}, {255, 255, 255}, {0, 0, 0}, 1, 1, {0, 0, 0}},
         ConversionCase{"rows_all_off", 1, 0, {0, 0, 0}, {255, 255, 255}, {0, 0, 0}, 0, 0, {0, 0, 0}},
-        ConversionCase{"rows_all_missing", 1, 0, {kMissing, kMissing, kMissing}, {255, 255, 255}, {0, 0, 0}, 0, 0,
-                       {0, 0, 0}},
+        ConversionCase{
+            "rows_all_missing", 1, 0, {kMissing, kMissing, kMissing}, {255, 255, 255}, {0, 0, 0}, 0, 0, {0, 0, 0}},
         ConversionCase{"row2_without_swap", 1, 0, {0, 1, 0}, {1, 0x123456, 3}, {4, kMissing, 6}, 0, 0, {0, 0, 0}},
-        ConversionCase{"replacements_white_and_black", 1, 0, {1, 1, 1}, {0xFFFFFF, 0x123456, 0}, {0xFFFFFF, 0, 0x0000FF},
-                       1, 0, {1, 1, 1}},
-        ConversionCase{"row3_without_compare", 1, 0, {1, 0, 1}, {0x010203, 0, kMissing}, {0x040506, 0, 0x070809}, 1,
-                       0, {1, 0, 0}},
+        ConversionCase{"replacements_white_and_black",
+                       1,
+                       0,
+                       {1, 1, 1},
+                       {0xFFFFFF, 0x123456, 0},
+                       {0xFFFFFF, 0, 0x0000FF},
+                       1,
+                       0,
+                       {1, 1, 1}},
+        ConversionCase{
+            "row3_without_compare", 1, 0, {1, 0, 1}, {0x010203, 0, kMissing}, {0x040506, 0, 0x070809}, 1, 0, {1, 0, 0}},
         ConversionCase{"low_byte_zero_is_off", 0x100, 0, {1, 1, 1}, {1, 2, 3}, {4, 5, 6}, 0, 0, {0, 0, 0}},
         ConversionCase{"low_byte_set_is_on", 0x101, 0x200, {0x1FF, 0x300, 1}, {1, 2, 3}, {4, 5, 6}, 1, 0, {1, 0, 1}}),
     [](const ::testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
@@ -283,5 +299,5 @@ TEST_F(DeviceSetUp, AHostDefinitionWithoutPartsKeepsTheNewEmptyDefinition)
     EXPECT_NE(device_->get_definition(), nullptr);
 }
 
-} // namespace
-} // namespace device_test
+}  // namespace
+}  // namespace device_test

@@ -25,7 +25,7 @@ Free_Proc real_free()
     return proc;
 }
 
-} // namespace
+}  // namespace
 
 void Allocation_Trace::record(Heap_Event::Kind kind, const void* block)
 {
@@ -54,7 +54,7 @@ bool Allocation_Trace::active()
     return probe.events().size() == 2;
 }
 
-} // namespace plotdef_test
+}  // namespace plotdef_test
 
 using plotdef_test::g_recording;
 using plotdef_test::g_trace;

@@ -36,4 +36,4 @@ private:
     std::vector<Heap_Event> m_events;
 };
 
-} // namespace plotdef_test
+}  // namespace plotdef_test

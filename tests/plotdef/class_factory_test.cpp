@@ -64,9 +64,11 @@ KT_Object* object_side_of(void* made)
 }
 
 const CreatorCase kCreators[] = {
-    {"Capabilities", [](KT_Plotter_Class_Factory& f, auto) -> void* { return f.KD_Create_Plotter_Capabilities(u"a", u"b", u"c"); },
+    {"Capabilities",
+     [](KT_Plotter_Class_Factory& f, auto) -> void* { return f.KD_Create_Plotter_Capabilities(u"a", u"b", u"c"); },
      object_side_of<KT_Plotter_Capabilities>},
-    {"Configuration", [](KT_Plotter_Class_Factory& f, auto) -> void* { return f.KD_Create_Plotter_Configuration(u"a", u"b", u"c"); },
+    {"Configuration",
+     [](KT_Plotter_Class_Factory& f, auto) -> void* { return f.KD_Create_Plotter_Configuration(u"a", u"b", u"c"); },
      object_side_of<KT_Plotter_Configuration>},
     {"Definition", [](KT_Plotter_Class_Factory& f, auto eh) -> void* { return f.KD_Create_Plotter_Definition(eh); },
      object_side_of<KT_Plotter_Definition>},
@@ -124,16 +126,22 @@ struct PartsCase {
 };
 
 const PartsCase kParts[] = {
-    {"Capabilities", true, u"$Workfile: rasterplcaps $ $Revision: 5 $",
+    {"Capabilities",
+     true,
+     u"$Workfile: rasterplcaps $ $Revision: 5 $",
      u"KT_RASTER_Plotter_Capabilities::KT_RASTER_Plotter_Capabilities",
-     u"KT_RASTER_Plotter_Capabilities::KT_RASTER_Plotter_Capabilities", "KT_Std_Plotter_Capabilities::",
+     u"KT_RASTER_Plotter_Capabilities::KT_RASTER_Plotter_Capabilities",
+     "KT_Std_Plotter_Capabilities::",
      {u"pCF", u"pMediaCaps", u"pIOCaps", u"pPhysPenCaps", u"pRasterCaps", u"pLinetypeCaps", u"pRCMCaps",
       u"pInitTermCaps", u"pCustomCaps"},
      {"set_media_capabilities", "set_io_capabilities", "set_phys_pen_capabilities", "set_raster_capabilities",
       "set_linetype_capabilities", "set_res_color_mem_capabilities", "set_init_term_capabilities",
       "set_custom_capabilities"}},
-    {"Configuration", false, u"$Workfile: rasterplcfg $ $Revision: 5 $",
-     u"KT_RASTER_Plotter_Configuration::KT_RASTER_Plotter_Configuration", u"rasterplcfg",
+    {"Configuration",
+     false,
+     u"$Workfile: rasterplcfg $ $Revision: 5 $",
+     u"KT_RASTER_Plotter_Configuration::KT_RASTER_Plotter_Configuration",
+     u"rasterplcfg",
      "KT_Std_Plotter_Configuration::",
      {u"pCF", u"pMediaCfg", u"pIOCfg", u"pPhysPenCfg", u"pRCMCfg", u"pInitTermCfg", u"pCustomCfg"},
      {"set_media_configuration", "set_io_configuration", "set_phys_pen_configuration",
@@ -159,9 +167,7 @@ void expect_unwound_in_reverse(const std::vector<Heap_Event>& events, const std:
             EXPECT_FALSE(refused) << where << ": something was made after the refused allocation";
             made.push_back(e.block);
             break;
-        case Heap_Event::Refused:
-            refused = true;
-            break;
+        case Heap_Event::Refused: refused = true; break;
         case Heap_Event::Freed:
             ASSERT_FALSE(made.empty()) << where << ": freed a block it did not make";
             EXPECT_EQ(e.block, made.back()) << where << ": not freed in reverse order";
@@ -180,8 +186,8 @@ TEST_P(ClassFactoryParts, EveryRefusedAllocationIsAnErrorThatLeavesNothingBehind
     const HMODULE resource = driver_->resource_module();
     ASSERT_NE(resource, nullptr);
 
-    std::vector<std::u16string> part_errors;    // details of the constructor's own errors, in order
-    std::vector<std::string> setter_errors;     // setters whose errors arrived, in order
+    std::vector<std::u16string> part_errors;  // details of the constructor's own errors, in order
+    std::vector<std::string> setter_errors;   // setters whose errors arrived, in order
     bool succeeded = false;
     for (unsigned long n = 1; n < 200 && !succeeded; ++n) {
         const std::string where = std::string(c.name) + ", allocation " + std::to_string(n);
@@ -253,5 +259,5 @@ TEST_P(ClassFactoryParts, EveryRefusedAllocationIsAnErrorThatLeavesNothingBehind
 INSTANTIATE_TEST_SUITE_P(Constructors, ClassFactoryParts, ::testing::ValuesIn(kParts),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
-} // namespace plotdef_test
+}  // namespace
+}  // namespace plotdef_test

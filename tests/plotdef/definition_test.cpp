@@ -141,16 +141,16 @@ const DrcFailure kDrcFailures[] = {
      Outcome::ThrewByValue, 103, kInitMetaCaps, u"descriptor"},
     {"DescriptorWithTwoBars", "en-US", DIR_WITH(R"({"M": {"descriptor": "a|b|c", "info": "a|b"}})"),
      Outcome::ThrewByValue, 103, kInitMetaCaps, u"descriptor"},
-    {"DescriptorNotText", "en-US", DIR_WITH(R"({"M": {"descriptor": 12, "info": "a|b"}})"), Outcome::ThrewByValue,
-     103, kInitMetaCaps, u"descriptor"},
+    {"DescriptorNotText", "en-US", DIR_WITH(R"({"M": {"descriptor": 12, "info": "a|b"}})"), Outcome::ThrewByValue, 103,
+     kInitMetaCaps, u"descriptor"},
     {"InfoMissing", "en-US", DIR_WITH(R"({"M": {"descriptor": "a|b"}})"), Outcome::ThrewByValue, 103, kInitMetaCaps,
      u"descriptor"},
     {"InfoNoCompoundText", "en-US", DIR_WITH(R"({"M": {"descriptor": "a|b", "info": "ends in \\"}})"),
      Outcome::ThrewByValue, 103, kInitMetaCaps, u"descriptor"},
     {"Truncated", "en-US", R"({"file_type": 5, "root": {"DPIA_directory": {)", Outcome::ThrewPointer, 202,
      u"PM_Object::load", nullptr},
-    {"OtherFileType", "en-US", R"({"file_type": 3, "root": {"DPIA_directory": {"M": {}}}})", Outcome::ThrewPointer,
-     203, u"PM_Object::load", nullptr},
+    {"OtherFileType", "en-US", R"({"file_type": 3, "root": {"DPIA_directory": {"M": {}}}})", Outcome::ThrewPointer, 203,
+     u"PM_Object::load", nullptr},
 };
 
 void PrintTo(const DrcFailure& c, std::ostream* out)
@@ -208,8 +208,8 @@ TEST_P(PlotterDefinitionPath, ReadsTheWholeDriverPath)
 {
     const std::size_t wanted = GetParam();
     // The tree's driver path is <temporary folder>/kv-startup-XXXXXX/<nest>/lib/kdx/<driver>.
-    const std::size_t fixed = (fs::temp_directory_path() / "kv-startup-XXXXXX").string().size() + 1 +
-                              std::string("lib/kdx/").size() + fs::path(KV_TEST_DRIVER_PATH).filename().string().size();
+    const std::size_t fixed = (fs::temp_directory_path() / "kv-startup-XXXXXX").string().size() + 1
+        + std::string("lib/kdx/").size() + fs::path(KV_TEST_DRIVER_PATH).filename().string().size();
     if (wanted < fixed + 2)
         GTEST_SKIP() << "the temporary folder's path is too long for a driver path of " << wanted;
     const std::size_t nest = wanted - fixed - 1;  // one folder name and its separator
@@ -229,8 +229,8 @@ TEST_P(PlotterDefinitionPath, ReadsTheWholeDriverPath)
 // The longest path the driver's start-up accepts is 259 characters.
 INSTANTIATE_TEST_SUITE_P(Lengths, PlotterDefinitionPath,
                          ::testing::Values(std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{127},
-                                           std::size_t{128}, std::size_t{129}, std::size_t{255},
-                                           std::size_t{256}, std::size_t{257}, std::size_t{259}));
+                                           std::size_t{128}, std::size_t{129}, std::size_t{255}, std::size_t{256},
+                                           std::size_t{257}, std::size_t{259}));
 
 // ---------------------------------------------------------------------------------------------
 
@@ -319,8 +319,8 @@ TEST_F(PlotterDefinition, EveryRefusedAllocationFailsCleanlyWithItsOwnError)
                 host_delete(static_cast<KT_Plotter_Definition*>(outcome.answer));
             if (outcome.kind == Outcome::ThrewByValue && outcome.module == resource) {
                 EXPECT_EQ(outcome.severity, 2);
-                seen.insert(outcome.location + u" " + outcome.detail + u" " +
-                            kvwin::from_utf8(std::to_string(outcome.message_id)));
+                seen.insert(outcome.location + u" " + outcome.detail + u" "
+                            + kvwin::from_utf8(std::to_string(outcome.message_id)));
             }
         }
         EXPECT_EQ(KT_Host_Allocator::live_allocations(), live) << "allocation " << n << ": " << describe(outcome);
@@ -348,5 +348,5 @@ TEST_F(PlotterDefinition, EveryRefusedAllocationFailsCleanlyWithItsOwnError)
     }
 }
 
-} // namespace
-} // namespace plotdef_test
+}  // namespace
+}  // namespace plotdef_test

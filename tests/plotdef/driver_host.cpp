@@ -89,7 +89,7 @@ void record(const KT_Exception& error, Outcome& outcome)
         outcome.trace.emplace_back(error.get_trace(i));
 }
 
-} // namespace
+}  // namespace
 
 Outcome capture(const std::function<void*()>& call)
 {
@@ -114,16 +114,13 @@ Outcome capture(const std::function<void*()>& call)
 std::string describe(const Outcome& outcome)
 {
     switch (outcome.kind) {
-    case Outcome::Answered:
-        return outcome.answer ? "an object" : "null";
-    case Outcome::ThrewOther:
-        return "a foreign exception";
-    default:
-        break;
+    case Outcome::Answered: return outcome.answer ? "an object" : "null";
+    case Outcome::ThrewOther: return "a foreign exception";
+    default: break;
     }
     std::string text = outcome.kind == Outcome::ThrewPointer ? "KT_Exception* " : "KT_Exception ";
-    text += std::to_string(outcome.message_id) + " \"" + kvwin::to_utf8(outcome.detail) + "\" at " +
-            kvwin::to_utf8(outcome.location);
+    text += std::to_string(outcome.message_id) + " \"" + kvwin::to_utf8(outcome.detail) + "\" at "
+        + kvwin::to_utf8(outcome.location);
     for (const std::u16string& label : outcome.trace)
         text += " <- " + kvwin::to_utf8(label);
     return text;
@@ -172,4 +169,4 @@ void expect_empty_configuration(const KT_Plotter_Configuration& cfg)
     EXPECT_EQ(cfg.get_custom_configuration()->get_count(), 0);
 }
 
-} // namespace plotdef_test
+}  // namespace plotdef_test

@@ -127,4 +127,4 @@ void host_delete(T* object)
     delete object;
 }
 
-} // namespace plotdef_test
+}  // namespace plotdef_test

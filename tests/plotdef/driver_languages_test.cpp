@@ -52,4 +52,4 @@ TEST_P(DriverFileLanguages, AnswerAndText)
 INSTANTIATE_TEST_SUITE_P(Files, DriverFileLanguages, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

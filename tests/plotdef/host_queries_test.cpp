@@ -88,7 +88,8 @@ TEST_F(HostQueries, LoaderMadeByEitherExportedConstructorLoads)
     using Default_Constructor = void (*)(void*);
     using Handler_Constructor = void (*)(void*, KT_Smart_Pointer<KT_Error_Handler>*);
     const FARPROC by_default = driver_->symbol("_ZN22RASTER_DRC_Caps_LoaderC1Ev");
-    const FARPROC with_handler = driver_->symbol("_ZN22RASTER_DRC_Caps_LoaderC1E16KT_Smart_PointerI16KT_Error_HandlerE");
+    const FARPROC with_handler =
+        driver_->symbol("_ZN22RASTER_DRC_Caps_LoaderC1E16KT_Smart_PointerI16KT_Error_HandlerE");
     ASSERT_NE(by_default, nullptr);
     ASSERT_NE(with_handler, nullptr);
     for (int variant = 0; variant < 2; ++variant) {
@@ -126,9 +127,8 @@ TEST_F(HostQueries, LoaderPassesTheHostLoadersErrorsOn)
     put_drc(tree, "en-US", &broken);
     KT_Owning_Pointer<KT_Caps_Loader> loader(driver.factory()->KD_Create_Caps_Loader(handler_));
     ASSERT_TRUE(loader);
-    Outcome outcome = capture([&]() -> void* {
-        return loader->Load(definition, KT_Caps_Loader::Load_All) ? loader.get() : nullptr;
-    });
+    Outcome outcome =
+        capture([&]() -> void* { return loader->Load(definition, KT_Caps_Loader::Load_All) ? loader.get() : nullptr; });
     EXPECT_EQ(outcome.kind, Outcome::ThrewPointer) << describe(outcome);
     EXPECT_EQ(outcome.message_id, 202);
     EXPECT_TRUE(outcome.trace.empty()) << describe(outcome);
@@ -237,5 +237,5 @@ TEST_F(HostQueries, APaletteThatCannotBeCopiedIsNotReportedAsSet)
     EXPECT_EQ(palette->get_entry(0), 0x00FFFFFFu);
 }
 
-} // namespace
-} // namespace plotdef_test
+}  // namespace
+}  // namespace plotdef_test

@@ -11,29 +11,32 @@
 
 namespace startup_test {
 
-inline std::optional<std::string>& saved_language() {
-  static std::optional<std::string> saved;
-  return saved;
+inline std::optional<std::string>& saved_language()
+{
+    static std::optional<std::string> saved;
+    return saved;
 }
 
-inline void set_language(const std::u16string& language) {
-  if (!saved_language()) {
-    const char* old = getenv("KAVEL_LANGUAGE");
-    saved_language() = old != nullptr ? std::string(old) : std::string("\x01");
-  }
-  setenv("KAVEL_LANGUAGE", kvwin::to_utf8(language).c_str(), 1);
+inline void set_language(const std::u16string& language)
+{
+    if (!saved_language()) {
+        const char* old = getenv("KAVEL_LANGUAGE");
+        saved_language() = old != nullptr ? std::string(old) : std::string("\x01");
+    }
+    setenv("KAVEL_LANGUAGE", kvwin::to_utf8(language).c_str(), 1);
 }
 
-inline void restore_language() {
-  if (!saved_language()) {
-    return;
-  }
-  if (*saved_language() == "\x01") {
-    unsetenv("KAVEL_LANGUAGE");
-  } else {
-    setenv("KAVEL_LANGUAGE", saved_language()->c_str(), 1);
-  }
-  saved_language().reset();
+inline void restore_language()
+{
+    if (!saved_language()) {
+        return;
+    }
+    if (*saved_language() == "\x01") {
+        unsetenv("KAVEL_LANGUAGE");
+    } else {
+        setenv("KAVEL_LANGUAGE", saved_language()->c_str(), 1);
+    }
+    saved_language().reset();
 }
 
 }  // namespace startup_test

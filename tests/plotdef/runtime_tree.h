@@ -14,21 +14,21 @@ namespace fs = std::filesystem;
 
 class RuntimeTree {
 public:
-  // nest: folders between the temporary folder and the tree (to make long paths).
-  explicit RuntimeTree(const std::string& nest = "");
-  ~RuntimeTree();
-  RuntimeTree(const RuntimeTree&) = delete;
-  RuntimeTree& operator=(const RuntimeTree&) = delete;
+    // nest: folders between the temporary folder and the tree (to make long paths).
+    explicit RuntimeTree(const std::string& nest = "");
+    ~RuntimeTree();
+    RuntimeTree(const RuntimeTree&) = delete;
+    RuntimeTree& operator=(const RuntimeTree&) = delete;
 
-  const fs::path& root() const { return root_; }
-  fs::path kdx_dir() const { return root_ / "lib" / "kdx"; }
-  fs::path driver_path() const;
-  // The resource module in a sub-folder of the driver's folder ("" = beside the driver).
-  fs::path put_resource_module(const std::string& sub_folder);
+    const fs::path& root() const { return root_; }
+    fs::path kdx_dir() const { return root_ / "lib" / "kdx"; }
+    fs::path driver_path() const;
+    // The resource module in a sub-folder of the driver's folder ("" = beside the driver).
+    fs::path put_resource_module(const std::string& sub_folder);
 
 private:
-  fs::path temp_;
-  fs::path root_;
+    fs::path temp_;
+    fs::path root_;
 };
 
 // The process's modules (loaded through LoadLibraryW) whose file name ends in "Res.dll".

@@ -22,12 +22,11 @@ bool promised(const PlotResult& result)
     case Outcome::null_definition:
     case Outcome::null_loader:
     case Outcome::load_failed:
-    case Outcome::null_device:
-        return true;
+    case Outcome::null_device: return true;
     case Outcome::config_refused:
         // The host's own reading of its configuration, refused by the host heap.
-        return result.what.find("out of memory") != std::string::npos ||
-               result.what.find("not copied") != std::string::npos;
+        return result.what.find("out of memory") != std::string::npos
+            || result.what.find("not copied") != std::string::npos;
     case Outcome::host_exception:
         // The driver's exceptions name its language resource module: 100 no memory, 101
         // establish or picture setup, 102 a severe failure, 103 the DRC file, 104 the output.
@@ -36,8 +35,7 @@ bool promised(const PlotResult& result)
             return result.message_id >= 100 && result.message_id <= 104;
         }
         return result.module == nullptr && result.message_id == 100;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -66,8 +64,8 @@ TEST(ReliabilityAllocationSweep, EveryRefusedHostAllocationOfAPlotEndsAsPromised
             EXPECT_TRUE(holds_reference(output, 2));
             break;
         }
-        ++outcomes[std::string(outcome_name(result.outcome)) + " at " + result.stage +
-                   (result.message_id ? " (" + std::to_string(result.message_id) + ")" : "")];
+        ++outcomes[std::string(outcome_name(result.outcome)) + " at " + result.stage
+                   + (result.message_id ? " (" + std::to_string(result.message_id) + ")" : "")];
         if (result.outcome == PlotResult::Outcome::ok && result.errors.empty()) {
             // A refusal the driver worked around: the page must still be right.
             EXPECT_TRUE(holds_reference(output, 2));

@@ -97,8 +97,8 @@ protected:
     // kavel plot DRAWING --config CONFIG -o OUT, with standard error kept.
     KavelRun plot(const std::string& drawing_path, const std::string& config_path, const std::string& out)
     {
-        std::vector<std::string> args = {(root_ / "bin/kavel").string(), "plot", drawing_path, "--config",
-                                         config_path, "-o", out};
+        std::vector<std::string> args = {
+            (root_ / "bin/kavel").string(), "plot", drawing_path, "--config", config_path, "-o", out};
         std::vector<char*> argv;
         for (std::string& arg : args) {
             argv.push_back(arg.data());

@@ -45,7 +45,7 @@ ChildRun run_kavel(const std::vector<std::string>& args, const std::string& log)
         execv(argv[0], argv.data());
         _exit(127);
     }
-    struct rusage usage{};
+    struct rusage usage {};
     int status = 0;
     if (child > 0 && wait4(child, &status, 0, &usage) == child) {
         run.status = status;
@@ -70,11 +70,12 @@ TEST(ReliabilityLargePage, A0At720DpiInEachColourSystem)
                                  System{"Palette_Grayscale", 1}, System{"True_Grayscale", 4}}) {
         SCOPED_TRACE(system.entry);
         const std::string config = folder + "/a0.json";
-        std::ofstream(config) << R"json({"media_source": "P0", "media_size": "A0_Roll_Paper_Portrait_(841.0_x_1189.0_MM)", )json"
-                              << R"("res_color_mem": ")" << system.entry << R"(", "resolution": 1, "copies": 1})";
+        std::ofstream(config)
+            << R"json({"media_source": "P0", "media_size": "A0_Roll_Paper_Portrait_(841.0_x_1189.0_MM)", )json"
+            << R"("res_color_mem": ")" << system.entry << R"(", "resolution": 1, "copies": 1})";
         const std::string output = folder + "/a0.prn";
-        const ChildRun run = run_kavel({KV_TEST_KAVEL, "plot", drawing, "--config", config, "-o", output},
-                                       folder + "/a0.log");
+        const ChildRun run =
+            run_kavel({KV_TEST_KAVEL, "plot", drawing, "--config", config, "-o", output}, folder + "/a0.log");
         EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << read_file(folder + "/a0.log");
         const std::string data = read_file(output);
         // The page header alone tells the size; the rows are checked by the sweeps.

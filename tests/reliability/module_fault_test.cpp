@@ -31,16 +31,13 @@ const CodeText kCodes[] = {
 
 struct EntryCase {
     const char* entry;
-    bool ends_page;    // a refusal ends the page with an error
-    int later_call;    // a later call within one plot (0: the call of the next plot)
+    bool ends_page;  // a refusal ends the page with an error
+    int later_call;  // a later call within one plot (0: the call of the next plot)
 };
 
 const EntryCase kEntries[] = {
-    {"InitJob", true, 0},
-    {"InitPage", true, 0},
-    {"BandOut", true, 40},
-    {"TerminatePage", true, 0},
-    {"DestroyJob", false, 0},
+    {"InitJob", true, 0},       {"InitPage", true, 0},    {"BandOut", true, 40},
+    {"TerminatePage", true, 0}, {"DestroyJob", false, 0},
 };
 
 TEST(ReliabilityModuleFaults, EveryEntryPointAnsweringEachErrorCode)
@@ -51,8 +48,8 @@ TEST(ReliabilityModuleFaults, EveryEntryPointAnsweringEachErrorCode)
     for (const EntryCase& entry : kEntries) {
         for (const CodeText& code : kCodes) {
             for (const bool later : {false, true}) {
-                SCOPED_TRACE(std::string(entry.entry) + " answering " + std::to_string(code.code) +
-                             (later ? " at a later call" : " at its first call"));
+                SCOPED_TRACE(std::string(entry.entry) + " answering " + std::to_string(code.code)
+                             + (later ? " at a later call" : " at its first call"));
                 ++cases;
                 script().reset();
                 const int nth = later ? (entry.later_call ? entry.later_call : 2) : 1;

@@ -113,8 +113,8 @@ std::string temporary_output(const PlotSpec& spec)
 
 // The plot after the host's own objects exist; fills `result` as far as it gets.
 void plot_stages(const PlotSpec& spec, const kavel::Drawing& drawing, kavel::DriverFactory& factory,
-                 const KT_Smart_Pointer<KT_Error_Handler>& handler, KT_Plot_Status& status,
-                 KT_Document_Info& document, PlotResult& result)
+                 const KT_Smart_Pointer<KT_Error_Handler>& handler, KT_Plot_Status& status, KT_Document_Info& document,
+                 PlotResult& result)
 {
     result.stage = "definition";
     KT_Smart_Pointer<KT_Plotter_Definition> definition(factory->KD_Create_Plotter_Definition(handler));
@@ -163,8 +163,8 @@ void plot_stages(const PlotSpec& spec, const kavel::Drawing& drawing, kavel::Dri
         return;
     }
     KT_Smart_Pointer<KT_Shoebox> shoebox = definition->get_shoebox();
-    KT_Smart_Pointer<KT_Plancor_Shoebox> plancor = shoebox ? shoebox->get_plancor_shoebox()
-                                                          : KT_Smart_Pointer<KT_Plancor_Shoebox>();
+    KT_Smart_Pointer<KT_Plancor_Shoebox> plancor =
+        shoebox ? shoebox->get_plancor_shoebox() : KT_Smart_Pointer<KT_Plancor_Shoebox>();
     if (!plancor) {
         result.outcome = PlotResult::Outcome::config_refused;
         result.what = "no shoebox";
@@ -221,7 +221,10 @@ const char* outcome_name(PlotResult::Outcome outcome)
     return "?";
 }
 
-HMODULE driver_module() { return driver().module; }
+HMODULE driver_module()
+{
+    return driver().module;
+}
 
 HMODULE resource_module()
 {
@@ -328,8 +331,8 @@ PlotResult run_plot(const PlotSpec& spec)
         return result;
     }
     std::error_code ignored;
-    if (result.outcome == PlotResult::Outcome::ok && result.errors.empty() && !result.cancelled &&
-        !result.output_failed && file_exists(written)) {
+    if (result.outcome == PlotResult::Outcome::ok && result.errors.empty() && !result.cancelled && !result.output_failed
+        && file_exists(written)) {
         std::filesystem::rename(written, final_output(spec), ignored);
         result.put_in_place = !ignored;
     } else {
@@ -388,7 +391,8 @@ bool decode_stream(const std::string& stream, Page& page)
         page.pixels.assign(static_cast<std::size_t>(page.bytes_per_line) * page.height, 0);
         for (unsigned y = 0; ok && y < page.height; ++y) {
             ok = cupsRasterReadPixels(raster, page.pixels.data() + static_cast<std::size_t>(y) * page.bytes_per_line,
-                                      page.bytes_per_line) == page.bytes_per_line;
+                                      page.bytes_per_line)
+                == page.bytes_per_line;
         }
     }
     cupsRasterClose(raster);

@@ -64,10 +64,10 @@ struct PlotResult {
         ok,
         null_definition,  // a creator of the factory answered null
         null_loader,
-        load_failed,      // the capabilities loader loaded nothing
-        config_refused,   // kavel's configuration reader refused (it reports out of memory so)
+        load_failed,     // the capabilities loader loaded nothing
+        config_refused,  // kavel's configuration reader refused (it reports out of memory so)
         null_device,
-        host_exception,   // a KT_Exception, by value or by pointer
+        host_exception,  // a KT_Exception, by value or by pointer
         bad_alloc,
         other_exception,
     };
@@ -75,15 +75,15 @@ struct PlotResult {
     int message_id = 0;
     int severity = 0;
     HINSTANCE module = nullptr;
-    std::string what;                  // the exception's text, or the refusal
-    std::vector<std::string> errors;   // what the error handler was told (severity error)
+    std::string what;                 // the exception's text, or the refusal
+    std::vector<std::string> errors;  // what the error handler was told (severity error)
     bool cancelled = false;
     bool output_failed = false;
-    bool fault_fired = false;          // the armed allocation fault was used
-    long leaked = 0;                   // host blocks alive after the plot, beyond those before
-    std::string stage;                 // last stage reached: definition, loader, ...
-    std::string written;               // what reached the plotter output
-    bool put_in_place = false;         // the plot succeeded and replaced the plot file
+    bool fault_fired = false;   // the armed allocation fault was used
+    long leaked = 0;            // host blocks alive after the plot, beyond those before
+    std::string stage;          // last stage reached: definition, loader, ...
+    std::string written;        // what reached the plotter output
+    bool put_in_place = false;  // the plot succeeded and replaced the plot file
 };
 
 const char* outcome_name(PlotResult::Outcome outcome);

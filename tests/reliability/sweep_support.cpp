@@ -29,8 +29,8 @@ const std::string& reference_copy()
             inked += byte != 0xFF;
         }
         if (page.width < 200 || page.height < 100 || inked < 100) {
-            throw std::runtime_error("the clean small plot is not the drawing: " + std::to_string(page.width) + " x " +
-                                     std::to_string(page.height) + ", " + std::to_string(inked) + " inked bytes");
+            throw std::runtime_error("the clean small plot is not the drawing: " + std::to_string(page.width) + " x "
+                                     + std::to_string(page.height) + ", " + std::to_string(inked) + " inked bytes");
         }
         std::printf("reference page: %u x %u dots, %zu bytes of printer data per copy\n", page.width, page.height,
                     data.size());
@@ -69,8 +69,8 @@ void expect_whole_plot(const std::string& output)
     const std::string data = read_file(path);
     std::string first;
     if (!split_copies(data, copies, first)) {
-        return ::testing::AssertionFailure() << path << " (" << data.size() << " bytes) is not " << copies
-                                             << " identical streams";
+        return ::testing::AssertionFailure()
+            << path << " (" << data.size() << " bytes) is not " << copies << " identical streams";
     }
     if (first != reference_copy()) {
         Page page;

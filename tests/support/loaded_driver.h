@@ -39,4 +39,4 @@ inline HMODULE loaded_resource_module()
     return GetModuleHandleW(kvwin::from_utf8(path).c_str());
 }
 
-} // namespace test_support
+}  // namespace test_support

@@ -16,26 +16,26 @@ constexpr int kSample = 1302;
 
 class CColorPickerDialog : public CDialog {
 public:
-  // count: how many index colours are offered (1..256, from colour 0); palette: the one the
-  // swatches are drawn with on a palette screen (null: none).
-  CColorPickerDialog(int current, int count, HPALETTE palette);
+    // count: how many index colours are offered (1..256, from colour 0); palette: the one the
+    // swatches are drawn with on a palette screen (null: none).
+    CColorPickerDialog(int current, int count, HPALETTE palette);
 
-  int chosen() const { return m_chosen; }
+    int chosen() const { return m_chosen; }
 
-  BOOL OnInitDialog() override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
 
 private:
-  void Choose(int number);
-  void DrawSwatch(const DRAWITEMSTRUCT& item, int number) const;
+    void Choose(int number);
+    void DrawSwatch(const DRAWITEMSTRUCT& item, int number) const;
 
-  int m_current;
-  int m_count;
-  int m_chosen;
-  HPALETTE m_palette;
+    int m_current;
+    int m_count;
+    int m_chosen;
+    HPALETTE m_palette;
 
-  DECLARE_MESSAGE_MAP()
+    DECLARE_MESSAGE_MAP()
 };
 
 }  // namespace colorpicker

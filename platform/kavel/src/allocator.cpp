@@ -21,7 +21,7 @@ bool fault_fires() noexcept
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void* KT_Host_Allocator::allocate(std::size_t size) noexcept
 {

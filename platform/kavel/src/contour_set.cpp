@@ -67,7 +67,7 @@ void add_run(Runs& runs, double first, double last, std::int32_t x_first, std::i
     runs.emplace_back(saturate(lo), saturate(hi));
 }
 
-} // namespace
+}  // namespace
 
 KT_Contour_Set_Data::KT_Contour_Set_Data() noexcept : m_min_x(0), m_min_y(0), m_max_x(0), m_max_y(0) {}
 

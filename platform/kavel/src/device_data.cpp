@@ -2,12 +2,8 @@
 #include "kavel/device_data.h"
 
 KT_Device_Data::KT_Device_Data() noexcept
-    : m_current_renderer_options(),
-      m_device_options(),
-      m_initial_renderer_options(),
-      m_picture_open(false),
-      m_picture_count(0),
-      m_last_update_reason(0)
+    : m_current_renderer_options(), m_device_options(), m_initial_renderer_options(), m_picture_open(false),
+      m_picture_count(0), m_last_update_reason(0)
 {
 }
 

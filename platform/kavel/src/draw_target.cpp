@@ -96,7 +96,7 @@ void pack_bits(const std::uint8_t* bits, std::size_t count, std::uint8_t* out) n
             out[i / 8] = static_cast<std::uint8_t>(out[i / 8] | (0x80u >> (i % 8)));
 }
 
-} // namespace
+}  // namespace
 
 Solid_Writer::Solid_Writer(const Target& target, const KT_Rendition* rendition)
     : m_target(target), m_rendition(rendition), m_color(rendition ? rendition->get_color() : 0),
@@ -109,19 +109,16 @@ void Solid_Writer::prepare(std::size_t pixels)
     if (pixels <= m_prepared)
         return;
     switch (m_target.form) {
-    case Target::Form::index8:
-        m_row.assign(pixels, m_index);
-        break;
+    case Target::Form::index8: m_row.assign(pixels, m_index); break;
     case Target::Form::rgb32:
         m_row.resize(pixels * 4);
         for (std::size_t i = 0; i < pixels; ++i)
-            std::memcpy(&m_row[i * 4], &m_color, 4); // host order: blue first (little-endian word)
+            std::memcpy(&m_row[i * 4], &m_color, 4);  // host order: blue first (little-endian word)
         break;
     case Target::Form::bitonal:
         m_row.assign((pixels + 7) / 8, bitonal_bit(m_color, m_target.bitonal_format) ? 0xFF : 0x00);
         break;
-    default:
-        break;
+    default: break;
     }
     m_prepared = pixels;
 }
@@ -140,7 +137,8 @@ void Solid_Writer::run(std::int64_t y, std::int64_t x_first, std::int64_t x_last
         break;
     case Target::Form::rgb32:
         prepare(count);
-        m_target.rgb32(m_target.renderer, m_rendition, &start, &end, static_cast<std::int32_t>(count * 4), m_row.data());
+        m_target.rgb32(m_target.renderer, m_rendition, &start, &end, static_cast<std::int32_t>(count * 4),
+                       m_row.data());
         break;
     case Target::Form::bitonal: {
         prepare(count);
@@ -155,8 +153,7 @@ void Solid_Writer::run(std::int64_t y, std::int64_t x_first, std::int64_t x_last
             m_target.dot(m_target.renderer, m_rendition, &p, nullptr);
         }
         break;
-    case Target::Form::none:
-        break;
+    case Target::Form::none: break;
     }
 }
 
@@ -221,14 +218,13 @@ void Color_Writer::write_run(std::int64_t y, std::int64_t x_first, std::int64_t 
         for (std::size_t k = 0; k < n; ++k) {
             const KT_DCI_Point p = point(x_first + static_cast<std::int64_t>(k), y);
             const std::uint32_t color = m_target.color_system == KT_Renderer_Options::color_system_index8
-                                            ? (indices ? indices[k] : nearest_index(m_target.palette, colors[k]))
-                                            : colors[k];
+                ? (indices ? indices[k] : nearest_index(m_target.palette, colors[k]))
+                : colors[k];
             m_target.dot(m_target.renderer, m_rendition, &p, &color);
         }
         break;
-    case Target::Form::none:
-        break;
+    case Target::Form::none: break;
     }
 }
 
-} // namespace kavel_draw
+}  // namespace kavel_draw

@@ -97,4 +97,4 @@ private:
 void fill_clipped_polygon(KT_Renderer_Data* renderer, const KT_Rendition* rendition, std::int32_t count,
                           const KT_DCI_Point* points);
 
-} // namespace kavel_draw
+}  // namespace kavel_draw

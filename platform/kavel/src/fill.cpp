@@ -222,11 +222,11 @@ void fill_shapes(std::vector<Shape>& shapes, const Target& target, const KT_Rend
     }
 }
 
-} // namespace
+}  // namespace
 
 void KD_Fill_2DI_Polygon(KT_Renderer_Data* renderer, const KT_Rendition* rendition, std::int32_t count,
-                         const KT_DCI_Point* points, std::int32_t /*fill_kind*/, std::int32_t /*weight*/,
-                         bool /*wide*/, bool /*outline*/)
+                         const KT_DCI_Point* points, std::int32_t /*fill_kind*/, std::int32_t /*weight*/, bool /*wide*/,
+                         bool /*outline*/)
 {
     if (!renderer || !points || count < 3)
         return;
@@ -236,8 +236,8 @@ void KD_Fill_2DI_Polygon(KT_Renderer_Data* renderer, const KT_Rendition* renditi
     fill_shapes(shapes, target, rendition, nullptr);
 }
 
-void KD_Standard_Draw_DCI_Polytriangle(KT_Renderer_Data* renderer, const KT_Rendition* rendition,
-                                       std::int32_t count, const KT_DCI_Point* points)
+void KD_Standard_Draw_DCI_Polytriangle(KT_Renderer_Data* renderer, const KT_Rendition* rendition, std::int32_t count,
+                                       const KT_DCI_Point* points)
 {
     if (!renderer || !points || count < 3)
         return;

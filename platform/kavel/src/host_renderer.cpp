@@ -24,8 +24,8 @@ std::int32_t to_pixel(double v) noexcept
 
 std::int64_t cross(const KT_DCI_Point& o, const KT_DCI_Point& a, const KT_DCI_Point& b) noexcept
 {
-    return (static_cast<std::int64_t>(a.x) - o.x) * (static_cast<std::int64_t>(b.y) - o.y) -
-           (static_cast<std::int64_t>(a.y) - o.y) * (static_cast<std::int64_t>(b.x) - o.x);
+    return (static_cast<std::int64_t>(a.x) - o.x) * (static_cast<std::int64_t>(b.y) - o.y)
+        - (static_cast<std::int64_t>(a.y) - o.y) * (static_cast<std::int64_t>(b.x) - o.x);
 }
 
 bool same(const KT_DCI_Point& a, const KT_DCI_Point& b) noexcept
@@ -46,8 +46,8 @@ int sign(std::int64_t v) noexcept
 
 bool on_segment(const KT_DCI_Point& p, const KT_DCI_Point& a, const KT_DCI_Point& b) noexcept
 {
-    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
-           p.y <= std::max(a.y, b.y);
+    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y
+        && p.y <= std::max(a.y, b.y);
 }
 
 bool segments_meet(const KT_DCI_Point& a, const KT_DCI_Point& b, const KT_DCI_Point& c, const KT_DCI_Point& d) noexcept
@@ -58,8 +58,8 @@ bool segments_meet(const KT_DCI_Point& a, const KT_DCI_Point& b, const KT_DCI_Po
     const int d4 = sign(cross(c, d, b));
     if (d1 != d2 && d3 != d4 && d1 != 0 && d2 != 0 && d3 != 0 && d4 != 0)
         return true;
-    return (d1 == 0 && on_segment(c, a, b)) || (d2 == 0 && on_segment(d, a, b)) ||
-           (d3 == 0 && on_segment(a, c, d)) || (d4 == 0 && on_segment(b, c, d));
+    return (d1 == 0 && on_segment(c, a, b)) || (d2 == 0 && on_segment(d, a, b)) || (d3 == 0 && on_segment(a, c, d))
+        || (d4 == 0 && on_segment(b, c, d));
 }
 
 // Whether no two edges that are not neighbours meet.
@@ -77,7 +77,7 @@ bool is_simple(const std::vector<KT_DCI_Point>& p)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void KT_Host_Renderer::clear()
 {
@@ -193,7 +193,8 @@ void KT_Host_Renderer::polygon(const KT_Rendition& rendition, const KT_DCI_Point
         triangle_strip(rendition, &triangles[t], 3);
 }
 
-void KT_Host_Renderer::line_strip(double x0, double y0, double x1, double y1, double width, KT_DCI_Point strip[4]) noexcept
+void KT_Host_Renderer::line_strip(double x0, double y0, double x1, double y1, double width,
+                                  KT_DCI_Point strip[4]) noexcept
 {
     const std::int32_t ax = to_pixel(x0), ay = to_pixel(y0), bx = to_pixel(x1), by = to_pixel(y1);
     const double dx = static_cast<double>(bx) - ax;
@@ -205,8 +206,8 @@ void KT_Host_Renderer::line_strip(double x0, double y0, double x1, double y1, do
     const double major = std::max(std::fabs(dx), std::fabs(dy));
     const double across = major > 0.0 ? w * length / major : w;
     const auto t = static_cast<std::int32_t>(std::clamp(std::floor(across + 0.5), 1.0, 1048576.0));
-    const std::int32_t low = t / 2;       // below or left of the centre line
-    const std::int32_t high = t - low;    // the centre pixel and above or right of it
+    const std::int32_t low = t / 2;     // below or left of the centre line
+    const std::int32_t high = t - low;  // the centre pixel and above or right of it
     if (major == 0.0) {
         // A point: a square of t pixels, centred on it.
         strip[0] = KT_DCI_Point{ax - low, ay - high, 0};
@@ -262,17 +263,10 @@ void KT_Host_Renderer::row_image(const KT_Rendition& rendition, const KT_DCI_Poi
 {
     int action_number = 0;
     switch (image.get_format()) {
-    case KT_Shared_Image::format_index8:
-        action_number = KT_ACTION_DRAW_INDEX8_IMAGE;
-        break;
-    case KT_Shared_Image::format_rgb32:
-        action_number = KT_ACTION_DRAW_RGB32_IMAGE;
-        break;
-    case KT_Shared_Image::format_bitonal:
-        action_number = KT_ACTION_DRAW_DCI_BITONAL_IMAGE;
-        break;
-    default:
-        break;
+    case KT_Shared_Image::format_index8: action_number = KT_ACTION_DRAW_INDEX8_IMAGE; break;
+    case KT_Shared_Image::format_rgb32: action_number = KT_ACTION_DRAW_RGB32_IMAGE; break;
+    case KT_Shared_Image::format_bitonal: action_number = KT_ACTION_DRAW_DCI_BITONAL_IMAGE; break;
+    default: break;
     }
     const KT_Renderer_Action* record = m_renderer ? m_renderer->get_action(action_number) : nullptr;
     if (action_number == 0 || !record || !record->enabled || !record->function) {
@@ -286,15 +280,16 @@ void KT_Host_Renderer::row_image(const KT_Rendition& rendition, const KT_DCI_Poi
     const std::int64_t k_first = std::max<std::int64_t>(0, target.x_min - top_left.x);
     const std::int64_t k_last = std::min<std::int64_t>(width - 1, target.x_max - top_left.x);
     const std::int64_t r_first = std::max<std::int64_t>(0, static_cast<std::int64_t>(top_left.y) - target.y_max);
-    const std::int64_t r_last = std::min<std::int64_t>(height - 1, static_cast<std::int64_t>(top_left.y) - target.y_min);
+    const std::int64_t r_last =
+        std::min<std::int64_t>(height - 1, static_cast<std::int64_t>(top_left.y) - target.y_min);
     if (k_first > k_last || r_first > r_last)
         return;
     const std::int64_t columns = k_last - k_first + 1;
     const std::int64_t rows = r_last - r_first + 1;
-    const KT_DCI_Point start{static_cast<std::int32_t>(top_left.x + k_first), static_cast<std::int32_t>(top_left.y - r_first),
-                             top_left.z};
-    const KT_DCI_Point end{static_cast<std::int32_t>(top_left.x + k_last), static_cast<std::int32_t>(top_left.y - r_last),
-                           top_left.z};
+    const KT_DCI_Point start{static_cast<std::int32_t>(top_left.x + k_first),
+                             static_cast<std::int32_t>(top_left.y - r_first), top_left.z};
+    const KT_DCI_Point end{static_cast<std::int32_t>(top_left.x + k_last),
+                           static_cast<std::int32_t>(top_left.y - r_last), top_left.z};
     // Rows of exactly the drawn columns, so that every action reads them alike (the RGB32
     // action takes its row length from the stride).
     const bool bitonal = image.get_format() == KT_Shared_Image::format_bitonal;
@@ -320,6 +315,6 @@ void KT_Host_Renderer::row_image(const KT_Rendition& rendition, const KT_DCI_Poi
             m_renderer, &rendition, &start, &end, static_cast<std::int32_t>(stride), cut.data(), &format);
     } else {
         reinterpret_cast<KT_Draw_Row_Image_Action>(record->function)(m_renderer, &rendition, &start, &end,
-                                                                      static_cast<std::int32_t>(stride), cut.data());
+                                                                     static_cast<std::int32_t>(stride), cut.data());
     }
 }

@@ -63,4 +63,4 @@ inline int nearest_entry(const std::uint8_t* table, int count, std::uint32_t col
     });
 }
 
-} // namespace kavel_draw
+}  // namespace kavel_draw

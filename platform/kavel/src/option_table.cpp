@@ -8,7 +8,7 @@ bool usable_name(const WCHAR* name) noexcept
 {
     return name != nullptr && name[0] != 0;
 }
-} // namespace
+}  // namespace
 
 KT_Option_Table::~KT_Option_Table() = default;
 

@@ -53,10 +53,9 @@ void KT_Color_Cube::set_gamma(double gamma) noexcept
 bool KT_Color_Cube::validate() noexcept
 {
     const auto levels_ok = [](int n) { return n >= 2 && n <= KT_Palette::max_entries; };
-    m_validated = levels_ok(m_red_levels) && levels_ok(m_green_levels) && levels_ok(m_blue_levels) &&
-                  m_red_levels * m_green_levels * m_blue_levels <= KT_Palette::max_entries && m_gamma > 0.0 &&
-                  std::isfinite(m_gamma) && m_first_index >= 0 &&
-                  m_first_index + get_color_count() <= KT_Palette::max_entries;
+    m_validated = levels_ok(m_red_levels) && levels_ok(m_green_levels) && levels_ok(m_blue_levels)
+        && m_red_levels * m_green_levels * m_blue_levels <= KT_Palette::max_entries && m_gamma > 0.0
+        && std::isfinite(m_gamma) && m_first_index >= 0 && m_first_index + get_color_count() <= KT_Palette::max_entries;
     return m_validated;
 }
 
@@ -84,7 +83,7 @@ int install_fault_in(int first, int end) noexcept
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 void KT_Palette::fail_install_at(int entry) noexcept
 {
@@ -103,8 +102,8 @@ std::uint32_t KT_Color_Cube::get_color(int n) const noexcept
     const int r = n / (m_green_levels * m_blue_levels);
     const int g = (n / m_blue_levels) % m_green_levels;
     const int b = n % m_blue_levels;
-    return 0xFF000000u | level_value(r, m_red_levels, m_gamma) << 16 | level_value(g, m_green_levels, m_gamma) << 8 |
-           level_value(b, m_blue_levels, m_gamma);
+    return 0xFF000000u | level_value(r, m_red_levels, m_gamma) << 16 | level_value(g, m_green_levels, m_gamma) << 8
+        | level_value(b, m_blue_levels, m_gamma);
 }
 
 int KT_Palette::get_size() const noexcept

@@ -6,18 +6,12 @@ constexpr std::int32_t k_default_buffer_depth = 32;
 constexpr double k_default_pixel_aspect = 1.0;
 constexpr float k_default_pattern_scale = 1.0f;
 constexpr KT_Bitonal_Format k_default_bitonal_format{KT_Bitonal_Format::bitonal_set_is_light, 1};
-} // namespace
+}  // namespace
 
 KT_Renderer_Options::KT_Renderer_Options() noexcept
-    : m_buffer_depth(k_default_buffer_depth),
-      m_pixel_aspect(k_default_pixel_aspect),
-      m_window_origin(),
-      m_window_size(),
-      m_color_system(color_system_rgb32),
-      m_pattern_scale(k_default_pattern_scale),
-      m_palette(),
-      m_bitonal_format(k_default_bitonal_format),
-      m_set_fields(0)
+    : m_buffer_depth(k_default_buffer_depth), m_pixel_aspect(k_default_pixel_aspect), m_window_origin(),
+      m_window_size(), m_color_system(color_system_rgb32), m_pattern_scale(k_default_pattern_scale), m_palette(),
+      m_bitonal_format(k_default_bitonal_format), m_set_fields(0)
 {
 }
 

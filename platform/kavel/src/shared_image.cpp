@@ -17,14 +17,10 @@ namespace {
 std::int64_t row_bytes(std::int32_t format, std::int32_t width) noexcept
 {
     switch (format) {
-    case KT_Shared_Image::format_index8:
-        return width;
-    case KT_Shared_Image::format_rgb32:
-        return static_cast<std::int64_t>(width) * 4;
-    case KT_Shared_Image::format_bitonal:
-        return (static_cast<std::int64_t>(width) + 7) / 8;
-    default:
-        return 0;
+    case KT_Shared_Image::format_index8: return width;
+    case KT_Shared_Image::format_rgb32: return static_cast<std::int64_t>(width) * 4;
+    case KT_Shared_Image::format_bitonal: return (static_cast<std::int64_t>(width) + 7) / 8;
+    default: return 0;
     }
 }
 
@@ -40,11 +36,11 @@ std::uint8_t* allocate_pixels(std::size_t bytes) noexcept
     const std::size_t rounded = (bytes + k_huge_page - 1) / k_huge_page * k_huge_page;
     auto* pixels = static_cast<std::uint8_t*>(std::aligned_alloc(k_huge_page, rounded));
     if (pixels)
-        madvise(pixels, rounded, MADV_HUGEPAGE); // a hint; refused is fine
+        madvise(pixels, rounded, MADV_HUGEPAGE);  // a hint; refused is fine
     return pixels;
 }
 
-} // namespace
+}  // namespace
 
 void KT_Shared_Image::Pixels_Free::operator()(std::uint8_t* pixels) const noexcept
 {
@@ -53,7 +49,7 @@ void KT_Shared_Image::Pixels_Free::operator()(std::uint8_t* pixels) const noexce
 
 // The source of a banded image made by make_banded().
 struct KT_Shared_Image::Band_Source {
-    const KT_Shared_Image* pixels = nullptr; // owned: an image with pixels of its own
+    const KT_Shared_Image* pixels = nullptr;  // owned: an image with pixels of its own
     std::int32_t first_row_number = 0;
     std::int32_t transparent_index = -1;
     ImageSourceRecord record{};
@@ -81,12 +77,9 @@ bool KT_Shared_Image::Band_Source::transparent_pixel(std::int32_t x, std::int32_
         return false;
     const std::uint8_t* r = pixels->get_row(row);
     switch (pixels->get_format()) {
-    case format_index8:
-        return r[x] == transparent_index;
-    case format_rgb32:
-        return r[x * 4 + 3] == 0;
-    default:
-        return false;
+    case format_index8: return r[x] == transparent_index;
+    case format_rgb32: return r[x * 4 + 3] == 0;
+    default: return false;
     }
 }
 
@@ -97,8 +90,8 @@ bool KT_Shared_Image::Band_Source::fill(const ImageFetchRequest& request)
     const std::int32_t width = pixels->get_width();
     const std::int32_t height = pixels->get_height();
     const std::int64_t top_number = static_cast<std::int64_t>(first_row_number) + height - 1;
-    if (request.area_first_row > request.area_last_row || request.area_first_row < first_row_number ||
-        request.area_last_row > top_number)
+    if (request.area_first_row > request.area_last_row || request.area_first_row < first_row_number
+        || request.area_last_row > top_number)
         return false;
     if (request.area_left < 0 || request.area_right >= width || request.area_left > request.area_right)
         return false;
@@ -108,16 +101,16 @@ bool KT_Shared_Image::Band_Source::fill(const ImageFetchRequest& request)
     int table_size = 0;
     if (request.layout == ImageFetchRequest::layout_rgb && request.pixel_bits == ImageFetchRequest::pixel_bits_rgb) {
         stride = static_cast<std::int64_t>(columns) * 4;
-    } else if (request.layout == ImageFetchRequest::layout_index &&
-               request.pixel_bits == ImageFetchRequest::pixel_bits_index) {
+    } else if (request.layout == ImageFetchRequest::layout_index
+               && request.pixel_bits == ImageFetchRequest::pixel_bits_index) {
         stride = (static_cast<std::int64_t>(columns) + 3) / 4 * 4;
         table_size = 256;
-    } else if (request.layout == ImageFetchRequest::layout_index &&
-               request.pixel_bits == ImageFetchRequest::pixel_bits_codes) {
+    } else if (request.layout == ImageFetchRequest::layout_index
+               && request.pixel_bits == ImageFetchRequest::pixel_bits_codes) {
         stride = (static_cast<std::int64_t>(columns) + 3) / 4 * 4;
         table_size = 4;
-    } else if (request.layout == ImageFetchRequest::layout_bits &&
-               request.pixel_bits == ImageFetchRequest::pixel_bits_bitonal) {
+    } else if (request.layout == ImageFetchRequest::layout_bits
+               && request.pixel_bits == ImageFetchRequest::pixel_bits_bitonal) {
         stride = (static_cast<std::int64_t>(columns) + 31) / 32 * 4;
         table_size = 2;
     } else {
@@ -143,8 +136,8 @@ bool KT_Shared_Image::Band_Source::fill(const ImageFetchRequest& request)
         int skip = -1;
         if (table_size == 4 || (table_size == 256 && record.transparency))
             skip = transparent_code;
-        const auto entry = static_cast<std::uint8_t>(
-            kavel_draw::nearest_entry(request.colour_table, table_size, key, skip));
+        const auto entry =
+            static_cast<std::uint8_t>(kavel_draw::nearest_entry(request.colour_table, table_size, key, skip));
         nearest.emplace(key, entry);
         return entry;
     };
@@ -156,7 +149,7 @@ bool KT_Shared_Image::Band_Source::fill(const ImageFetchRequest& request)
             const bool transparent = transparent_pixel(x, image_row);
             const std::uint32_t color = pixels->get_pixel_color(x, image_row);
             switch (table_size) {
-            case 0: // RGB: red, green, blue, top byte (0: transparent)
+            case 0:  // RGB: red, green, blue, top byte (0: transparent)
                 if (transparent) {
                     std::memcpy(out + k * 4, request.transparent, 3);
                     out[k * 4 + 3] = 0;
@@ -175,9 +168,7 @@ bool KT_Shared_Image::Band_Source::fill(const ImageFetchRequest& request)
                 out[k] = transparent ? static_cast<std::uint8_t>(transparent_code)
                                      : entry_of(kavel_draw::is_dark(color) ? 0u : 0xFFFFFFu);
                 break;
-            default:
-                out[k] = transparent ? static_cast<std::uint8_t>(transparent_code) : entry_of(color);
-                break;
+            default: out[k] = transparent ? static_cast<std::uint8_t>(transparent_code) : entry_of(color); break;
             }
         }
     }
@@ -317,7 +308,8 @@ KT_Shared_Image* KT_Shared_Image::create_rgb32(std::int32_t width, std::int32_t 
 KT_Shared_Image* KT_Shared_Image::create_bitonal(std::int32_t width, std::int32_t height, const std::uint8_t* rows,
                                                  std::int32_t stride, const KT_Bitonal_Format& format)
 {
-    if (format.format != KT_Bitonal_Format::bitonal_set_is_light && format.format != KT_Bitonal_Format::bitonal_set_is_dark)
+    if (format.format != KT_Bitonal_Format::bitonal_set_is_light
+        && format.format != KT_Bitonal_Format::bitonal_set_is_dark)
         return nullptr;
     KT_Shared_Image* image = create_copied(format_bitonal, width, height, rows, stride);
     if (image)
@@ -375,7 +367,8 @@ KT_Shared_Image* KT_Shared_Image::make_banded(const KT_Shared_Image& pixels, std
     record.source_left = 0;
     record.source_right = pixels.m_width - 1;
     record.source_first_row = first_row_number;
-    record.source_last_row = static_cast<std::int32_t>(static_cast<std::int64_t>(first_row_number) + pixels.m_height - 1);
+    record.source_last_row =
+        static_cast<std::int32_t>(static_cast<std::int64_t>(first_row_number) + pixels.m_height - 1);
     record.fetch_band = &Band_Source::fetch;
     record.release_band = &Band_Source::release;
     record.transparency = transparent_index >= 0 ? 1 : 0;
@@ -402,8 +395,7 @@ std::uint32_t KT_Shared_Image::get_pixel_color(std::int32_t x, std::int32_t row)
     if (!r || x < 0 || x >= m_width)
         return 0;
     switch (m_format) {
-    case format_index8:
-        return m_palette[r[x]];
+    case format_index8: return m_palette[r[x]];
     case format_rgb32: {
         std::uint32_t word;
         std::memcpy(&word, r + static_cast<std::int64_t>(x) * 4, 4);
@@ -414,8 +406,7 @@ std::uint32_t KT_Shared_Image::get_pixel_color(std::int32_t x, std::int32_t row)
         const bool black = m_bitonal_format.format == KT_Bitonal_Format::bitonal_set_is_light ? !set : set;
         return black ? 0x00000000u : 0x00FFFFFFu;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

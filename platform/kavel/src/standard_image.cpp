@@ -64,8 +64,8 @@ Columns visible(const Target& target, std::int64_t x, std::int64_t width) noexce
 
 bool draws_indices(const Target& target) noexcept
 {
-    return target.form == Target::Form::index8 ||
-           (target.form == Target::Form::dots && target.color_system == KT_Renderer_Options::color_system_index8);
+    return target.form == Target::Form::index8
+        || (target.form == Target::Form::dots && target.color_system == KT_Renderer_Options::color_system_index8);
 }
 
 // Colours reduced to black and white for a bitonal target.
@@ -132,8 +132,8 @@ void draw_pixels(const Target& target, const KT_Rendition* rendition, const KT_D
             const auto at = static_cast<std::size_t>(k - columns.first);
             row.colors[at] = image.get_pixel_color(static_cast<std::int32_t>(k), r);
             if (indices)
-                row.indices[at] = image.get_format() == KT_Shared_Image::format_index8 ? index_map[source[k]]
-                                                                                       : cache(row.colors[at]);
+                row.indices[at] =
+                    image.get_format() == KT_Shared_Image::format_index8 ? index_map[source[k]] : cache(row.colors[at]);
         }
         reduce_for(target, row.colors);
         row.clip(clip, y, x_first);
@@ -250,9 +250,10 @@ void draw_banded(const Target& target, const KT_Rendition* rendition, const KT_D
         request.foreground[2] = source->foreground_blue;
         row_bytes = width * 4;
     }
-    const std::int64_t band_height = kt_band_height(static_cast<std::int32_t>(row_bytes),
-                                                    static_cast<std::int32_t>(std::min<std::int64_t>(height, INT32_MAX)));
-    request.band_count = static_cast<std::uint16_t>(std::min<std::int64_t>((height + band_height - 1) / band_height, 0xFFFF));
+    const std::int64_t band_height = kt_band_height(
+        static_cast<std::int32_t>(row_bytes), static_cast<std::int32_t>(std::min<std::int64_t>(height, INT32_MAX)));
+    request.band_count =
+        static_cast<std::uint16_t>(std::min<std::int64_t>((height + band_height - 1) / band_height, 0xFFFF));
 
     Row_Buffers row(columns.count());
     Color_Writer writer(target, rendition);
@@ -273,7 +274,8 @@ void draw_banded(const Target& target, const KT_Rendition* rendition, const KT_D
         }
         request.area_first_row = request.area2_first_row =
             static_cast<std::int32_t>(source->source_first_row + remaining - rows);
-        request.area_last_row = request.area2_last_row = static_cast<std::int32_t>(source->source_first_row + remaining - 1);
+        request.area_last_row = request.area2_last_row =
+            static_cast<std::int32_t>(source->source_first_row + remaining - 1);
         request.band_number = number++;
         request.reserved_180 = request.reserved_184 = request.reserved_188 = 0;
 
@@ -294,15 +296,15 @@ void draw_banded(const Target& target, const KT_Rendition* rendition, const KT_D
                     if (request.pixel_bits == ImageFetchRequest::pixel_bits_index) {
                         const std::uint8_t index = in[k];
                         row.indices[at] = index;
-                        row.colors[at] = (std::uint32_t{table[index * 3u]} << 16) |
-                                         (std::uint32_t{table[index * 3u + 1]} << 8) | table[index * 3u + 2];
+                        row.colors[at] = (std::uint32_t{table[index * 3u]} << 16)
+                            | (std::uint32_t{table[index * 3u + 1]} << 8) | table[index * 3u + 2];
                         kept = !(transparency && index == 254);
                     } else if (request.pixel_bits == ImageFetchRequest::pixel_bits_bitonal) {
                         row.colors[at] = kavel_draw::row_bit(in, k) ? 0x00000000u : 0x00FFFFFFu;
                     } else {
                         const std::uint8_t* p = in + k * 4;
-                        row.colors[at] = (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16) |
-                                         (std::uint32_t{p[1]} << 8) | p[2];
+                        row.colors[at] = (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16)
+                            | (std::uint32_t{p[1]} << 8) | p[2];
                         kept = !(transparency && (p[3] == 0 || (p[0] == 0x2A && p[1] == 0x4E && p[2] == 0x57)));
                     }
                     row.keep[at] = kept;
@@ -325,7 +327,7 @@ void draw_banded(const Target& target, const KT_Rendition* rendition, const KT_D
     }
 }
 
-} // namespace
+}  // namespace
 
 void KD_Standard_Draw_DCI_Image(KT_Renderer_Data* renderer, const KT_Rendition* rendition, const KT_DCI_Point* point,
                                 const KT_Shared_Image* image)

@@ -22,7 +22,7 @@ std::size_t measure(const WCHAR* text) noexcept
 
 const WCHAR k_empty[1] = {0};
 
-} // namespace
+}  // namespace
 
 KT_String::KT_String() noexcept : m_text(nullptr), m_length(0) {}
 

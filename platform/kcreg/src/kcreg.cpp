@@ -19,7 +19,8 @@ bool is_folder_name(const char* value)
     std::size_t n = 0;
     for (; value[n]; ++n) {
         const char c = value[n];
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        const bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         if (!ok || n >= k_max_language)
             return false;
     }
@@ -29,7 +30,7 @@ bool is_folder_name(const char* value)
 std::mutex g_help_lock;
 std::vector<kcreg::Help_Request> g_help_requests;
 
-} // namespace
+}  // namespace
 
 const WCHAR* GetLanguage()
 {
@@ -71,4 +72,4 @@ void clear_help_requests()
     g_help_requests.clear();
 }
 
-} // namespace kcreg
+}  // namespace kcreg

@@ -11,17 +11,18 @@ AFX_MODULE_STATE g_module_state;
 
 }  // namespace
 
-AFX_MODULE_STATE* AfxGetStaticModuleState() { return &g_module_state; }
+AFX_MODULE_STATE* AfxGetStaticModuleState()
+{
+    return &g_module_state;
+}
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID /*lpReserved*/) {
-  switch (dwReason) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID /*lpReserved*/)
+{
+    switch (dwReason) {
     case DLL_PROCESS_ATTACH:
-      // The address of this module's state tells the framework which module is starting.
-      return AfxDllProcessAttach(&g_module_state, hInstance, &g_module_state);
-    case DLL_PROCESS_DETACH:
-      AfxDllProcessDetach(&g_module_state);
-      return TRUE;
-    default:
-      return TRUE;
-  }
+        // The address of this module's state tells the framework which module is starting.
+        return AfxDllProcessAttach(&g_module_state, hInstance, &g_module_state);
+    case DLL_PROCESS_DETACH: AfxDllProcessDetach(&g_module_state); return TRUE;
+    default: return TRUE;
+    }
 }

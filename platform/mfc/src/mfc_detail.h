@@ -27,15 +27,15 @@ std::u16string window_text(HWND window);
 // dispatched to that window (wnd.cpp).
 class NotifyLockout {
 public:
-  explicit NotifyLockout(HWND window);
-  ~NotifyLockout();
-  NotifyLockout(const NotifyLockout&) = delete;
-  NotifyLockout& operator=(const NotifyLockout&) = delete;
-  static bool locked(HWND window);
+    explicit NotifyLockout(HWND window);
+    ~NotifyLockout();
+    NotifyLockout(const NotifyLockout&) = delete;
+    NotifyLockout& operator=(const NotifyLockout&) = delete;
+    static bool locked(HWND window);
 
 private:
-  static thread_local HWND t_lockout;
-  HWND previous_;
+    static thread_local HWND t_lockout;
+    HWND previous_;
 };
 
 }  // namespace mfc_detail

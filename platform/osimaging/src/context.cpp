@@ -9,12 +9,13 @@ namespace Ivra {
 namespace {
 
 // The store when a write of `bits`-bit pixels at (x, y) may go ahead, else null.
-TileStore* storeFor(TileStore* store, Image::Access access, int bits, int x, int y) {
+TileStore* storeFor(TileStore* store, Image::Access access, int bits, int x, int y)
+{
     if (access != Image::ReadWrite || store == nullptr || store->bits != bits) {
         return nullptr;
     }
-    if (static_cast<unsigned>(x) >= static_cast<unsigned>(store->width) ||
-        static_cast<unsigned>(y) >= static_cast<unsigned>(store->height)) {
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(store->width)
+        || static_cast<unsigned>(y) >= static_cast<unsigned>(store->height)) {
         return nullptr;
     }
     return store;
@@ -27,18 +28,18 @@ struct Place {
     std::size_t within;
 };
 
-Place placeOf(const TileStore& s, std::size_t x, std::size_t y) {
+Place placeOf(const TileStore& s, std::size_t x, std::size_t y)
+{
     return Place{s.indexOf(x >> s.pixel_shift, y >> s.row_shift), y & ((std::size_t{1} << s.row_shift) - 1),
                  x & ((std::size_t{1} << s.pixel_shift) - 1)};
 }
 
 // Pixel i of packed `bits`-bit pixels (1-bit: most significant bit first).
-std::uint32_t pixelOf(const std::uint8_t* src, std::size_t bits, std::size_t i) {
+std::uint32_t pixelOf(const std::uint8_t* src, std::size_t bits, std::size_t i)
+{
     switch (bits) {
-    case 1:
-        return (src[i >> 3] >> (7 - (i & 7))) & 1u;
-    case 8:
-        return src[i];
+    case 1: return (src[i >> 3] >> (7 - (i & 7))) & 1u;
+    case 8: return src[i];
     default: {
         std::uint32_t word = 0;
         std::memcpy(&word, src + i * 4, 4);
@@ -49,7 +50,8 @@ std::uint32_t pixelOf(const std::uint8_t* src, std::size_t bits, std::size_t i) 
 
 // The tile row of the pixel for a write of `value`, or null when the pixel already reads as
 // that value without pixels of its own (a uniform tile stays uniform).
-std::uint8_t* rowToChange(TileStore& s, const Place& at, std::uint32_t value) {
+std::uint8_t* rowToChange(TileStore& s, const Place& at, std::uint32_t value)
+{
     if (s.rowReadsAs(at.index, at.row, value)) {
         return nullptr;
     }
@@ -58,13 +60,18 @@ std::uint8_t* rowToChange(TileStore& s, const Place& at, std::uint32_t value) {
 
 }  // namespace
 
-ImageContext::ImageContext(Image* image, Image::Access access) : m_image(image), m_access(access) {
+ImageContext::ImageContext(Image* image, Image::Access access) : m_image(image), m_access(access)
+{
     detail::countContext(1);
 }
 
-ImageContext::~ImageContext() { detail::countContext(-1); }
+ImageContext::~ImageContext()
+{
+    detail::countContext(-1);
+}
 
-void ImageContext::put1(int x, int y, int bit) {
+void ImageContext::put1(int x, int y, int bit)
+{
     TileStore* s = storeFor(m_image->m_store.get(), m_access, 1, x, y);
     if (s == nullptr) {
         return;
@@ -82,7 +89,8 @@ void ImageContext::put1(int x, int y, int bit) {
     }
 }
 
-void ImageContext::put8(int x, int y, unsigned char index) {
+void ImageContext::put8(int x, int y, unsigned char index)
+{
     TileStore* s = storeFor(m_image->m_store.get(), m_access, 8, x, y);
     if (s == nullptr) {
         return;
@@ -93,7 +101,8 @@ void ImageContext::put8(int x, int y, unsigned char index) {
     }
 }
 
-void ImageContext::put32(int x, int y, unsigned int value) {
+void ImageContext::put32(int x, int y, unsigned int value)
+{
     TileStore* s = storeFor(m_image->m_store.get(), m_access, 32, x, y);
     if (s == nullptr) {
         return;
@@ -104,10 +113,10 @@ void ImageContext::put32(int x, int y, unsigned int value) {
     }
 }
 
-void ImageContext::putRow(int row, int x, int count, const void* data) {
+void ImageContext::putRow(int row, int x, int count, const void* data)
+{
     TileStore* s = m_image->m_store.get();
-    if (m_access != Image::ReadWrite || s == nullptr || data == nullptr || count <= 0 || row < 0 ||
-        row >= s->height) {
+    if (m_access != Image::ReadWrite || s == nullptr || data == nullptr || count <= 0 || row < 0 || row >= s->height) {
         return;
     }
     // Clip the run [x, x + count) to the image; a negative x skips source pixels.
@@ -150,10 +159,11 @@ void ImageContext::putRow(int row, int x, int count, const void* data) {
     }
 }
 
-std::uint32_t ImageContext::get(int x, int y) const {
+std::uint32_t ImageContext::get(int x, int y) const
+{
     TileStore* s = m_image->m_store.get();
-    if (s == nullptr || static_cast<unsigned>(x) >= static_cast<unsigned>(s->width) ||
-        static_cast<unsigned>(y) >= static_cast<unsigned>(s->height)) {
+    if (s == nullptr || static_cast<unsigned>(x) >= static_cast<unsigned>(s->width)
+        || static_cast<unsigned>(y) >= static_cast<unsigned>(s->height)) {
         return 0;
     }
     const Place at = placeOf(*s, static_cast<std::size_t>(x), static_cast<std::size_t>(y));

@@ -11,7 +11,8 @@ DataBuffer::~DataBuffer() = default;
 DataBuffer::DataBuffer(DataBuffer&&) noexcept = default;
 DataBuffer& DataBuffer::operator=(DataBuffer&&) noexcept = default;
 
-bool DataBuffer::setSize(int bytes) noexcept {
+bool DataBuffer::setSize(int bytes) noexcept
+{
     if (bytes < 0) {
         return false;
     }

@@ -8,7 +8,8 @@ using namespace DataModelAttributes;
 
 namespace {
 
-PixelType pixelTypeOf(DataType type, BitsPerPixel kind, int bits) {
+PixelType pixelTypeOf(DataType type, BitsPerPixel kind, int bits)
+{
     if (type != UnsignedInteger) {
         return UnknownPixel;
     }
@@ -27,14 +28,19 @@ PixelType pixelTypeOf(DataType type, BitsPerPixel kind, int bits) {
 }  // namespace
 
 DataModel::DataModel(DataType type, BitsPerPixel kind, int bits)
-    : m_data_type(type), m_kind(kind), m_bits(bits), m_pixel_type(pixelTypeOf(type, kind, bits)) {}
+    : m_data_type(type), m_kind(kind), m_bits(bits), m_pixel_type(pixelTypeOf(type, kind, bits))
+{
+}
 
 DataModel::~DataModel() = default;
 
-std::unique_ptr<DataModel> DataModel::clone() const { return std::make_unique<DataModel>(*this); }
+std::unique_ptr<DataModel> DataModel::clone() const
+{
+    return std::make_unique<DataModel>(*this);
+}
 
-RgbPaletteModel::RgbPaletteModel(int count, const RgbColor* palette)
-    : DataModel(UnsignedInteger, Bits8, 8) {
+RgbPaletteModel::RgbPaletteModel(int count, const RgbColor* palette) : DataModel(UnsignedInteger, Bits8, 8)
+{
     if (count < 1 || count > 256 || palette == nullptr) {
         markInvalid();
         return;
@@ -45,7 +51,8 @@ RgbPaletteModel::RgbPaletteModel(int count, const RgbColor* palette)
 
 RgbPaletteModel::~RgbPaletteModel() = default;
 
-std::unique_ptr<DataModel> RgbPaletteModel::clone() const {
+std::unique_ptr<DataModel> RgbPaletteModel::clone() const
+{
     return std::make_unique<RgbPaletteModel>(*this);
 }
 

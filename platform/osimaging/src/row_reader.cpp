@@ -16,7 +16,8 @@ struct RowCache {
     std::vector<bool> valid;
 
     // The decoded pixels of a compressed tile; slot = the tile's column within the window.
-    const std::uint8_t* tile(const TileStore& s, std::size_t slot, std::size_t table_index) {
+    const std::uint8_t* tile(const TileStore& s, std::size_t slot, std::size_t table_index)
+    {
         std::uint8_t* pixels = bytes.data() + slot * s.tile_bytes;
         const Tile& t = s.tiles[table_index];
         if (!valid[slot] || index[slot] != table_index || serial[slot] != t.marks) {
@@ -31,15 +32,20 @@ struct RowCache {
 };
 
 RowReader::RowReader(const Image* image, const Size& size, const Point& offset)
-    : m_image(image), m_size(size), m_offset(offset) {
+    : m_image(image), m_size(size), m_offset(offset)
+{
     const std::int64_t bits = std::int64_t{size.width} * image->m_store->bits;
     m_row_bytes = static_cast<int>((bits + 7) / 8);
     detail::countReader(1);
 }
 
-RowReader::~RowReader() { detail::countReader(-1); }
+RowReader::~RowReader()
+{
+    detail::countReader(-1);
+}
 
-bool RowReader::readRow(DataBuffer& buffer) {
+bool RowReader::readRow(DataBuffer& buffer)
+{
     if (m_next >= m_size.height) {
         return false;
     }
@@ -99,13 +105,14 @@ bool RowReader::readRow(DataBuffer& buffer) {
     return true;
 }
 
-const std::uint8_t* RowReader::cachedTile(std::size_t slot, std::size_t index) {
+const std::uint8_t* RowReader::cachedTile(std::size_t slot, std::size_t index)
+{
     const TileStore& s = *m_image->m_store;
     if (!m_cache) {
         const std::size_t per_tile_row = std::size_t{1} << s.pixel_shift;
         const auto first = static_cast<std::size_t>(m_offset.x);
-        const std::size_t slots = ((first + static_cast<std::size_t>(m_size.width) - 1) / per_tile_row) -
-                                  first / per_tile_row + 1;
+        const std::size_t slots =
+            ((first + static_cast<std::size_t>(m_size.width) - 1) / per_tile_row) - first / per_tile_row + 1;
         try {
             auto cache = std::make_unique<RowCache>();
             cache->bytes.resize(slots * s.tile_bytes);

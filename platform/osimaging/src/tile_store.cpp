@@ -14,7 +14,10 @@ namespace Ivra {
 
 namespace {
 
-int log2Bits(int bits) { return bits == 1 ? 0 : bits == 8 ? 3 : 5; }
+int log2Bits(int bits)
+{
+    return bits == 1 ? 0 : bits == 8 ? 3 : 5;
+}
 
 // Largest tile table made: 128 M tiles, enough for about 512 GB of pixels at tile size 5.
 // Larger images are refused (invalid) rather than left to fail later.
@@ -31,7 +34,8 @@ constexpr int kAcceleration = 8;
 
 }  // namespace
 
-void TileStore::roomForOneMore(std::vector<std::size_t>& list, std::size_t most) const {
+void TileStore::roomForOneMore(std::vector<std::size_t>& list, std::size_t most) const
+{
     if (list.size() < list.capacity()) {
         return;
     }
@@ -42,8 +46,8 @@ void TileStore::roomForOneMore(std::vector<std::size_t>& list, std::size_t most)
     }
 }
 
-void copyBits(std::uint8_t* dst, std::size_t dbit, const std::uint8_t* src, std::size_t sbit,
-              std::size_t n) {
+void copyBits(std::uint8_t* dst, std::size_t dbit, const std::uint8_t* src, std::size_t sbit, std::size_t n)
+{
     if (n == 0) {
         return;
     }
@@ -94,7 +98,8 @@ void copyBits(std::uint8_t* dst, std::size_t dbit, const std::uint8_t* src, std:
     }
 }
 
-void setBits(std::uint8_t* dst, std::size_t dbit, std::size_t n, bool value) {
+void setBits(std::uint8_t* dst, std::size_t dbit, std::size_t n, bool value)
+{
     if (n == 0) {
         return;
     }
@@ -117,7 +122,8 @@ void setBits(std::uint8_t* dst, std::size_t dbit, std::size_t n, bool value) {
     }
 }
 
-TileStore* TileStore::make(int width, int height, int bits, int row_shift, std::uint32_t fill) {
+TileStore* TileStore::make(int width, int height, int bits, int row_shift, std::uint32_t fill)
+{
     auto* store = new (std::nothrow) TileStore;
     if (store == nullptr) {
         return nullptr;
@@ -129,8 +135,8 @@ TileStore* TileStore::make(int width, int height, int bits, int row_shift, std::
     store->pixel_shift = row_shift + 5 - log2Bits(bits);
     store->row_bytes = std::size_t{1} << (row_shift + 2);
     store->tile_bytes = store->row_bytes << row_shift;
-    store->tiles_x = (static_cast<std::size_t>(width) + (std::size_t{1} << store->pixel_shift) - 1) >>
-                     store->pixel_shift;
+    store->tiles_x =
+        (static_cast<std::size_t>(width) + (std::size_t{1} << store->pixel_shift) - 1) >> store->pixel_shift;
     store->tiles_y = (static_cast<std::size_t>(height) + (std::size_t{1} << row_shift) - 1) >> row_shift;
     store->full_marks = row_shift >= 5 ? ~std::uint32_t{0} : (std::uint32_t{1} << (1u << row_shift)) - 1;
     store->fill = fill;
@@ -148,7 +154,8 @@ TileStore* TileStore::make(int width, int height, int bits, int row_shift, std::
     return store;
 }
 
-TileStore::~TileStore() {
+TileStore::~TileStore()
+{
     if (tiles != nullptr && kinds != nullptr) {
         dropAll(fill);
     }
@@ -156,32 +163,26 @@ TileStore::~TileStore() {
     std::free(kinds);
 }
 
-bool TileStore::rowValue(std::size_t index, std::size_t r, std::uint32_t& value) const {
+bool TileStore::rowValue(std::size_t index, std::size_t r, std::uint32_t& value) const
+{
     const Tile& tile = tiles[index];
     switch (kindOf(index)) {
-    case TileKind::Absent:
-        value = fill;
-        return true;
-    case TileKind::Uniform:
-        value = tile.value;
-        return true;
-    case TileKind::Expanded:
-        value = tile.value;
-        return (tile.marks & rowBit(r)) == 0;
-    case TileKind::Rows:
-        value = rowValues(index)[r];
-        return true;
-    default:
-        return false;
+    case TileKind::Absent: value = fill; return true;
+    case TileKind::Uniform: value = tile.value; return true;
+    case TileKind::Expanded: value = tile.value; return (tile.marks & rowBit(r)) == 0;
+    case TileKind::Rows: value = rowValues(index)[r]; return true;
+    default: return false;
     }
 }
 
-bool TileStore::rowReadsAs(std::size_t index, std::size_t r, std::uint32_t value) const {
+bool TileStore::rowReadsAs(std::size_t index, std::size_t r, std::uint32_t value) const
+{
     std::uint32_t held = 0;
     return rowValue(index, r, held) && held == value;
 }
 
-bool TileStore::setRowValue(std::size_t index, std::size_t r, std::uint32_t value) {
+bool TileStore::setRowValue(std::size_t index, std::size_t r, std::uint32_t value)
+{
     const TileKind kind = kindOf(index);
     if (kind == TileKind::Expanded || kind == TileKind::Compressed) {
         return false;
@@ -216,8 +217,8 @@ bool TileStore::setRowValue(std::size_t index, std::size_t r, std::uint32_t valu
     // A fill drawn down or up the page reaches the last or the first row last: those two
     // settle most calls before the scan.
     const std::size_t last = rowsPerTile() - 1;
-    if (values[0] == value && values[last] == value &&
-        std::all_of(values, values + rowsPerTile(), [value](std::uint32_t v) { return v == value; })) {
+    if (values[0] == value && values[last] == value
+        && std::all_of(values, values + rowsPerTile(), [value](std::uint32_t v) { return v == value; })) {
         freeRowValues(index);
         tiles[index] = Tile{nullptr, value, 0};
         kinds[index] = static_cast<std::uint8_t>(TileKind::Uniform);
@@ -227,13 +228,15 @@ bool TileStore::setRowValue(std::size_t index, std::size_t r, std::uint32_t valu
     return true;
 }
 
-void TileStore::freeRowValues(std::size_t index) {
+void TileStore::freeRowValues(std::size_t index)
+{
     std::free(tiles[index].bytes);
     tiles[index].bytes = nullptr;
     row_value_bytes -= rowsPerTile() * sizeof(std::uint32_t);
 }
 
-std::uint8_t* TileStore::writableRow(std::size_t index, std::size_t r, bool whole) {
+std::uint8_t* TileStore::writableRow(std::size_t index, std::size_t r, bool whole)
+{
     if (kindOf(index) != TileKind::Expanded) {
         expand(index);
     }
@@ -253,7 +256,8 @@ std::uint8_t* TileStore::writableRow(std::size_t index, std::size_t r, bool whol
 // Makes the tile expanded: a uniform one keeps its value for the rows not yet written (taller
 // tiles are filled whole), a compressed one is decoded, a rows tile filled row by row. Nothing
 // changes when it fails.
-void TileStore::expand(std::size_t index) {
+void TileStore::expand(std::size_t index)
+{
     const TileKind kind = kindOf(index);
     if (kind == TileKind::Compressed ? detail::faultTileExpansion() : detail::faultTileAllocation()) {
         throw AllocationError(tile_bytes);
@@ -279,7 +283,8 @@ void TileStore::expand(std::size_t index) {
         tile.marks = full_marks;
     } else if (kind == TileKind::Rows) {
         for (std::size_t r = 0; r < rowsPerTile(); ++r) {
-            fillPixels(buffer + r * row_bytes, 0, (row_bytes * 8) / static_cast<std::size_t>(bits), rowValues(index)[r]);
+            fillPixels(buffer + r * row_bytes, 0, (row_bytes * 8) / static_cast<std::size_t>(bits),
+                       rowValues(index)[r]);
         }
         freeRowValues(index);
         tile.marks = full_marks;
@@ -300,7 +305,8 @@ void TileStore::expand(std::size_t index) {
     kinds[index] = static_cast<std::uint8_t>(TileKind::Expanded);
 }
 
-std::size_t TileStore::expandedLimit() const {
+std::size_t TileStore::expandedLimit() const
+{
     const long asked = detail::expandedTileLimit();
     if (asked > 0) {
         return static_cast<std::size_t>(asked);
@@ -308,7 +314,8 @@ std::size_t TileStore::expandedLimit() const {
     return std::max<std::size_t>(kExpandedBytes / tile_bytes, std::size_t{4});
 }
 
-std::uint8_t* TileStore::takeBuffer(std::size_t index, std::size_t& slot) {
+std::uint8_t* TileStore::takeBuffer(std::size_t index, std::size_t& slot)
+{
     const std::size_t limit = expandedLimit();
     if (hot.size() < limit) {
         roomForOneMore(hot, limit);
@@ -332,11 +339,12 @@ std::uint8_t* TileStore::takeBuffer(std::size_t index, std::size_t& slot) {
     return buffer;
 }
 
-std::uint8_t* TileStore::carve() {
+std::uint8_t* TileStore::carve()
+{
     if (slab_used == slab_tiles) {
         const std::size_t limit = std::max(kSlabBytes, tile_bytes);
-        const std::size_t bytes = slabs.empty() ? std::max(kFirstSlabBytes, tile_bytes)
-                                                : std::min(limit, tile_bytes * slab_tiles * 2);
+        const std::size_t bytes =
+            slabs.empty() ? std::max(kFirstSlabBytes, tile_bytes) : std::min(limit, tile_bytes * slab_tiles * 2);
         try {
             slabs.reserve(slabs.size() + 1);
             // Every buffer may come back as a spare: room for all of them, so that settling a
@@ -363,7 +371,8 @@ std::uint8_t* TileStore::carve() {
 
 // Settles the first expanded tile the clock hand finds not recently written and answers its
 // slot; its buffer is spare afterwards.
-std::size_t TileStore::evictOne() {
+std::size_t TileStore::evictOne()
+{
     for (;;) {
         if (hand >= hot.size()) {
             hand = 0;
@@ -381,7 +390,8 @@ std::size_t TileStore::evictOne() {
 
 // An expanded tile becomes uniform or compressed; its buffer becomes spare. Throws
 // AllocationError (the tile stays expanded) when the compressed bytes cannot be held.
-void TileStore::settle(std::size_t index) {
+void TileStore::settle(std::size_t index)
+{
     Tile& tile = tiles[index];
     std::uint8_t* const pixels = tile.bytes;
     std::uint32_t value = tile.value;
@@ -427,7 +437,8 @@ void TileStore::settle(std::size_t index) {
     spare.push_back(pixels);
 }
 
-bool TileStore::uniformPixels(const std::uint8_t* pixels, std::uint32_t& value) const {
+bool TileStore::uniformPixels(const std::uint8_t* pixels, std::uint32_t& value) const
+{
     if (bits == 32) {
         std::uint32_t first = 0;
         std::memcpy(&first, pixels, 4);
@@ -454,7 +465,8 @@ bool TileStore::uniformPixels(const std::uint8_t* pixels, std::uint32_t& value) 
     return true;
 }
 
-void TileStore::decode(const Tile& tile, std::uint8_t* out) const {
+void TileStore::decode(const Tile& tile, std::uint8_t* out) const
+{
     if (tile.value == tile_bytes) {
         std::memcpy(out, tile.bytes, tile_bytes);
         return;
@@ -466,7 +478,8 @@ void TileStore::decode(const Tile& tile, std::uint8_t* out) const {
     }
 }
 
-std::uint32_t TileStore::pixelAt(std::size_t index, std::size_t r, std::size_t within) {
+std::uint32_t TileStore::pixelAt(std::size_t index, std::size_t r, std::size_t within)
+{
     std::uint32_t value = 0;
     if (rowValue(index, r, value)) {
         return value;
@@ -484,17 +497,14 @@ std::uint32_t TileStore::pixelAt(std::size_t index, std::size_t r, std::size_t w
     }
     const std::uint8_t* row = pixels + r * row_bytes;
     switch (bits) {
-    case 1:
-        return (row[within >> 3] >> (7 - (within & 7))) & 1u;
-    case 8:
-        return row[within];
-    default:
-        std::memcpy(&value, row + within * 4, 4);
-        return value;
+    case 1: return (row[within >> 3] >> (7 - (within & 7))) & 1u;
+    case 8: return row[within];
+    default: std::memcpy(&value, row + within * 4, 4); return value;
     }
 }
 
-void TileStore::dropAll(std::uint32_t new_fill) {
+void TileStore::dropAll(std::uint32_t new_fill)
+{
     for (std::size_t index : present) {
         if (kindOf(index) == TileKind::Compressed || kindOf(index) == TileKind::Rows) {
             std::free(tiles[index].bytes);
@@ -520,14 +530,11 @@ void TileStore::dropAll(std::uint32_t new_fill) {
     fill = new_fill;
 }
 
-void TileStore::fillPixels(std::uint8_t* dst, std::size_t first_bit, std::size_t pixels, std::uint32_t value) const {
+void TileStore::fillPixels(std::uint8_t* dst, std::size_t first_bit, std::size_t pixels, std::uint32_t value) const
+{
     switch (bits) {
-    case 1:
-        setBits(dst, first_bit, pixels, (value & 1u) != 0);
-        break;
-    case 8:
-        std::memset(dst, static_cast<int>(value & 0xFFu), pixels);
-        break;
+    case 1: setBits(dst, first_bit, pixels, (value & 1u) != 0); break;
+    case 8: std::memset(dst, static_cast<int>(value & 0xFFu), pixels); break;
     default: {
         const std::uint8_t b0 = static_cast<std::uint8_t>(value);
         if (value == b0 * 0x01010101u) {
@@ -550,7 +557,8 @@ void TileStore::fillPixels(std::uint8_t* dst, std::size_t first_bit, std::size_t
     }
 }
 
-bool TileStore::runIs(const std::uint8_t* src, std::size_t first, std::size_t pixels, std::uint32_t value) const {
+bool TileStore::runIs(const std::uint8_t* src, std::size_t first, std::size_t pixels, std::uint32_t value) const
+{
     switch (bits) {
     case 1: {
         const bool set = (value & 1u) != 0;

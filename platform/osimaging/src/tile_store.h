@@ -34,9 +34,9 @@ struct Tile {
 struct TileStore {
     int width = 0;
     int height = 0;
-    int bits = 0;             // 1, 8 or 32
-    int row_shift = 0;        // log2 of the rows of a tile
-    int pixel_shift = 0;      // log2 of the pixels of a tile row
+    int bits = 0;               // 1, 8 or 32
+    int row_shift = 0;          // log2 of the rows of a tile
+    int pixel_shift = 0;        // log2 of the pixels of a tile row
     std::size_t row_bytes = 0;  // bytes of a tile row
     std::size_t tile_bytes = 0;
     std::size_t tiles_x = 0;
@@ -132,8 +132,7 @@ private:
 
 // Copies n bits, most significant bit first, from src at bit offset sbit to dst at dbit;
 // bits of dst outside the run keep their values. Never reads or writes a byte outside the run.
-void copyBits(std::uint8_t* dst, std::size_t dbit, const std::uint8_t* src, std::size_t sbit,
-              std::size_t n);
+void copyBits(std::uint8_t* dst, std::size_t dbit, const std::uint8_t* src, std::size_t sbit, std::size_t n);
 // Sets (value true) or clears n bits of dst from bit offset dbit.
 void setBits(std::uint8_t* dst, std::size_t dbit, std::size_t n, bool value);
 

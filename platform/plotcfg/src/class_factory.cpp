@@ -20,7 +20,7 @@ T* create(Args&&... args) noexcept
     }
 }
 
-} // namespace
+}  // namespace
 
 KT_Plotter_Class_Factory::~KT_Plotter_Class_Factory() = default;
 
@@ -48,7 +48,8 @@ KT_Custom_Data* KT_Std_Plotter_Class_Factory::KD_Create_Text_Custom_Data(const W
     return create<KT_Std_Text_Custom_Data>(value);
 }
 
-KT_Custom_Capability* KT_Std_Plotter_Class_Factory::KD_Create_Custom_Capability(const WCHAR* name, const KT_Custom_Data* default_value) const
+KT_Custom_Capability*
+KT_Std_Plotter_Class_Factory::KD_Create_Custom_Capability(const WCHAR* name, const KT_Custom_Data* default_value) const
 {
     return create<KT_Custom_Capability>(name, default_value);
 }
@@ -58,7 +59,8 @@ KT_Custom_Capabilities* KT_Std_Plotter_Class_Factory::KD_Create_Custom_Capabilit
     return create<KT_Custom_Capabilities>();
 }
 
-KT_Custom_Config_Item* KT_Std_Plotter_Class_Factory::KD_Create_Custom_Config_Item(const WCHAR* name, const KT_Custom_Data* value) const
+KT_Custom_Config_Item* KT_Std_Plotter_Class_Factory::KD_Create_Custom_Config_Item(const WCHAR* name,
+                                                                                  const KT_Custom_Data* value) const
 {
     return create<KT_Custom_Config_Item>(name, value);
 }
@@ -93,12 +95,14 @@ KT_Linetype_Capabilities* KT_Std_Plotter_Class_Factory::KD_Create_Linetype_Capab
     return create<KT_Linetype_Capabilities>();
 }
 
-KT_Media_Source* KT_Std_Plotter_Class_Factory::KD_Create_Media_Source(const WCHAR* name, const WCHAR* display_name) const
+KT_Media_Source* KT_Std_Plotter_Class_Factory::KD_Create_Media_Source(const WCHAR* name,
+                                                                      const WCHAR* display_name) const
 {
     return create<KT_Media_Source>(name, display_name);
 }
 
-KT_Media_Size* KT_Std_Plotter_Class_Factory::KD_Create_Media_Size(const WCHAR* name, const WCHAR* media_source_name, const WCHAR* media_description_name) const
+KT_Media_Size* KT_Std_Plotter_Class_Factory::KD_Create_Media_Size(const WCHAR* name, const WCHAR* media_source_name,
+                                                                  const WCHAR* media_description_name) const
 {
     return create<KT_Media_Size>(name, media_source_name, media_description_name);
 }
@@ -178,12 +182,14 @@ KT_Plotter_Validator* KT_Std_Plotter_Class_Factory::KD_Create_Plotter_Validator(
     return create<KT_Plotter_Validator>();
 }
 
-KT_Plotter_Capabilities* KT_Std_Plotter_Class_Factory::KD_Create_Plotter_Capabilities(const WCHAR*, const WCHAR*, const WCHAR*) const
+KT_Plotter_Capabilities* KT_Std_Plotter_Class_Factory::KD_Create_Plotter_Capabilities(const WCHAR*, const WCHAR*,
+                                                                                      const WCHAR*) const
 {
     return create<KT_Std_Plotter_Capabilities>();
 }
 
-KT_Caps_Name_List_Object* KT_Std_Plotter_Class_Factory::KD_Create_Caps_Name_List_Object(const WCHAR* name, const WCHAR* display_name) const
+KT_Caps_Name_List_Object* KT_Std_Plotter_Class_Factory::KD_Create_Caps_Name_List_Object(const WCHAR* name,
+                                                                                        const WCHAR* display_name) const
 {
     return create<KT_Caps_Name_List_Object>(name, display_name);
 }
@@ -193,12 +199,14 @@ KT_Caps_Name_List* KT_Std_Plotter_Class_Factory::KD_Create_Caps_Name_List() cons
     return create<KT_Caps_Name_List>();
 }
 
-KT_Plotter_Configuration* KT_Std_Plotter_Class_Factory::KD_Create_Plotter_Configuration(const WCHAR*, const WCHAR*, const WCHAR*) const
+KT_Plotter_Configuration* KT_Std_Plotter_Class_Factory::KD_Create_Plotter_Configuration(const WCHAR*, const WCHAR*,
+                                                                                        const WCHAR*) const
 {
     return create<KT_Std_Plotter_Configuration>();
 }
 
-KT_Plotter_Definition* KT_Std_Plotter_Class_Factory::KD_Create_Plotter_Definition(KT_Smart_Pointer<KT_Error_Handler> error_handler) const
+KT_Plotter_Definition*
+KT_Std_Plotter_Class_Factory::KD_Create_Plotter_Definition(KT_Smart_Pointer<KT_Error_Handler> error_handler) const
 {
     return create<KT_Std_Plotter_Definition>(error_handler);
 }

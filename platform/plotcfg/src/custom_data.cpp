@@ -119,7 +119,7 @@ KT_Smart_Pointer<KT_Custom_Data> copy_value(const KT_Custom_Data* value)
     return KT_Smart_Pointer<KT_Custom_Data>(copy);
 }
 
-} // namespace
+}  // namespace
 
 KT_Named_Custom_Data::KT_Named_Custom_Data(const WCHAR* name, const KT_Custom_Data* value)
     : m_name(name), m_value(copy_value(value))

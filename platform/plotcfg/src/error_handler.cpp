@@ -13,7 +13,7 @@ std::u16string text_of(const WCHAR* text)
     return text ? std::u16string(text) : std::u16string();
 }
 
-} // namespace
+}  // namespace
 
 KT_Error_Handler::KT_Error_Handler() noexcept : m_worst_severity(0) {}
 

@@ -16,7 +16,7 @@ std::string utf8(const WCHAR* text)
     return text ? kvwin::to_utf8(text) : std::string();
 }
 
-} // namespace
+}  // namespace
 
 KT_Exception::~KT_Exception()
 {

@@ -135,4 +135,4 @@ KT_Smart_Pointer<T> make_held(Args&&... args)
     return KT_Smart_Pointer<T>(made);
 }
 
-} // namespace plotcfg_detail
+}  // namespace plotcfg_detail

@@ -103,7 +103,8 @@ KT_Media_Configuration* KT_Media_Configuration::clone() const
     return clone_of<KT_Media_Configuration>(*this);
 }
 
-bool KT_Media_Configuration::select_media_size(const KT_Media_Capabilities& capabilities, const WCHAR* size_name) noexcept
+bool KT_Media_Configuration::select_media_size(const KT_Media_Capabilities& capabilities,
+                                               const WCHAR* size_name) noexcept
 {
     try {
         KT_Smart_Pointer<KT_Media_Size> size = capabilities.find_media_size(size_name);

@@ -16,7 +16,7 @@ void copy_text(KT_String& target, const WCHAR* text, const WCHAR* location, cons
         throw_no_memory(location, detail);
 }
 
-} // namespace
+}  // namespace
 
 KT_Family::KT_Family(const KT_Family& other)
     : KT_Object(other), m_family_id(other.m_family_id), m_name(other.m_name), m_info(other.m_info)
@@ -43,8 +43,7 @@ void KT_Family::set_info(const WCHAR* info)
 KT_Model::KT_Model(const KT_Model& other)
     : KT_Object(other), m_model_id(other.m_model_id), m_model_revision(other.m_model_revision),
       m_os_version(other.m_os_version), m_languages(other.m_languages), m_model_kind(other.m_model_kind),
-      m_model_options(other.m_model_options), m_features(other.m_features), m_name(other.m_name),
-      m_info(other.m_info)
+      m_model_options(other.m_model_options), m_features(other.m_features), m_name(other.m_name), m_info(other.m_info)
 {
     for (int i = 0; i < comment_count; ++i)
         m_comments[i] = other.m_comments[i];

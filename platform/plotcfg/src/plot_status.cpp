@@ -5,14 +5,10 @@
 namespace {
 // Set by signal handlers; read by every plot status of the process.
 std::atomic<int> g_signal_cancel{0};
-} // namespace
+}  // namespace
 
 KT_Plot_Status::KT_Plot_Status() noexcept
-    : m_cancelled(0),
-      m_cancel_countdown(0),
-      m_cancel_on_output_failure(false),
-      m_output_failures(0),
-      m_queries(0),
+    : m_cancelled(0), m_cancel_countdown(0), m_cancel_on_output_failure(false), m_output_failures(0), m_queries(0),
       m_unknown_requests(0)
 {
 }
@@ -27,19 +23,14 @@ std::int32_t KT_Plot_Status::request(std::int32_t code)
         if (m_cancel_countdown != 0 && --m_cancel_countdown == 0)
             cancel();
         return is_cancelled() ? 1 : 0;
-    case request_cancel:
-        cancel();
-        return 1;
+    case request_cancel: cancel(); return 1;
     case request_output_failure:
         ++m_output_failures;
         if (m_cancel_on_output_failure)
             cancel();
         return 1;
-    case request_query_output_failure:
-        return has_output_failed() ? 1 : 0;
-    default:
-        ++m_unknown_requests;
-        return -1;
+    case request_query_output_failure: return has_output_failed() ? 1 : 0;
+    default: ++m_unknown_requests; return -1;
     }
 }
 

@@ -58,7 +58,8 @@ void KT_Std_Plotter_Capabilities::set_res_color_mem_capabilities(const KT_ResCol
 
 void KT_Std_Plotter_Capabilities::set_init_term_capabilities(const KT_InitTerm_Capabilities* part)
 {
-    replace_part(m_init_term, part, u"KT_Std_Plotter_Capabilities::set_init_term_capabilities", u"init term capabilities");
+    replace_part(m_init_term, part, u"KT_Std_Plotter_Capabilities::set_init_term_capabilities",
+                 u"init term capabilities");
 }
 
 void KT_Std_Plotter_Capabilities::set_custom_capabilities(const KT_Custom_Capabilities* part)

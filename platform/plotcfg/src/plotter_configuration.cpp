@@ -37,9 +37,9 @@ void choose_default_media(KT_Media_Configuration& media, const KT_Media_Capabili
         return;
     KT_Smart_Pointer<KT_Media_Size> offered = capabilities.find_media_size(capabilities.get_default_media_size_name());
     if (offered != nullptr && capabilities.find_media_description(offered->get_media_description_name()) != nullptr)
-        throw std::bad_alloc(); // offered, so only a name could not be copied
-    if (!media.set_media_source_name(capabilities.get_default_media_source_name()) ||
-        !media.set_media_size_name(capabilities.get_default_media_size_name()))
+        throw std::bad_alloc();  // offered, so only a name could not be copied
+    if (!media.set_media_source_name(capabilities.get_default_media_source_name())
+        || !media.set_media_size_name(capabilities.get_default_media_size_name()))
         throw std::bad_alloc();
 }
 
@@ -54,12 +54,12 @@ void choose_default_res_color_mem(KT_ResColorMem_Configuration& configuration,
         return;
     KT_Smart_Pointer<KT_ResColorMem> offered = capabilities.get_res_color_mem(entry);
     if (offered != nullptr && offered->get_resolution(resolution) != nullptr)
-        throw std::bad_alloc(); // offered, so only the settings could not be made
+        throw std::bad_alloc();  // offered, so only the settings could not be made
     configuration.set_indices(entry, resolution);
     configuration.set_rescolormem_settings(nullptr);
 }
 
-} // namespace
+}  // namespace
 
 KT_Plotter_Configuration* KT_Std_Plotter_Configuration::get_default(const KT_Plotter_Capabilities* capabilities) const
 {
@@ -73,7 +73,8 @@ KT_Plotter_Configuration* KT_Std_Plotter_Configuration::get_default(const KT_Plo
         result->m_io = make_held<KT_Plotter_IO_Configuration>();
         result->m_phys_pen = make_held<KT_Pen_Configuration>();
         result->m_res_color_mem = make_held<KT_ResColorMem_Configuration>();
-        if (KT_Smart_Pointer<KT_ResColorMem_Capabilities> rcm = capabilities->get_res_color_mem_capabilities(); rcm != nullptr)
+        if (KT_Smart_Pointer<KT_ResColorMem_Capabilities> rcm = capabilities->get_res_color_mem_capabilities();
+            rcm != nullptr)
             choose_default_res_color_mem(*result->m_res_color_mem, *rcm);
         result->m_init_term = make_held<KT_InitTerm_Configuration>();
         result->m_custom = m_custom != nullptr ? deep_copy(m_custom) : make_held<KT_Custom_Configurations>();
@@ -95,13 +96,15 @@ KT_Plotter_Configuration* KT_Std_Plotter_Configuration::get_validated(const KT_P
         if (result->m_media == nullptr)
             result->m_media = make_held<KT_Media_Configuration>();
         KT_Media_Configuration& media = *result->m_media;
-        if (KT_Smart_Pointer<KT_Media_Capabilities> offered = capabilities->get_media_capabilities(); offered != nullptr) {
+        if (KT_Smart_Pointer<KT_Media_Capabilities> offered = capabilities->get_media_capabilities();
+            offered != nullptr) {
             KT_Smart_Pointer<KT_Media_Size> size = offered->find_media_size(media.get_media_size_name());
-            const bool size_ok = size != nullptr && offered->find_media_description(size->get_media_description_name()) != nullptr;
+            const bool size_ok =
+                size != nullptr && offered->find_media_description(size->get_media_description_name()) != nullptr;
             if (!size_ok)
                 choose_default_media(media, *offered);
-            else if (!kavel_detail::same_name(size->get_media_source_name(), media.get_media_source_name()) &&
-                     !media.set_media_source_name(size->get_media_source_name()))
+            else if (!kavel_detail::same_name(size->get_media_source_name(), media.get_media_source_name())
+                     && !media.set_media_source_name(size->get_media_source_name()))
                 throw std::bad_alloc();
         }
         if (media.get_number_of_copies() < 1)
@@ -110,7 +113,8 @@ KT_Plotter_Configuration* KT_Std_Plotter_Configuration::get_validated(const KT_P
         if (result->m_res_color_mem == nullptr)
             result->m_res_color_mem = make_held<KT_ResColorMem_Configuration>();
         KT_ResColorMem_Configuration& rcm = *result->m_res_color_mem;
-        if (KT_Smart_Pointer<KT_ResColorMem_Capabilities> offered = capabilities->get_res_color_mem_capabilities(); offered != nullptr) {
+        if (KT_Smart_Pointer<KT_ResColorMem_Capabilities> offered = capabilities->get_res_color_mem_capabilities();
+            offered != nullptr) {
             if (plotcfg_detail::res_color_mem_positions_valid(rcm, *offered)) {
                 if (!rcm.select(*offered, rcm.get_res_color_mem_index(), rcm.get_resolution_index()))
                     throw std::bad_alloc();
@@ -147,7 +151,8 @@ void KT_Std_Plotter_Configuration::set_io_configuration(const KT_Plotter_IO_Conf
 
 void KT_Std_Plotter_Configuration::set_phys_pen_configuration(const KT_Pen_Configuration* part)
 {
-    replace_part(m_phys_pen, part, u"KT_Std_Plotter_Configuration::set_phys_pen_configuration", u"phys pen configuration");
+    replace_part(m_phys_pen, part, u"KT_Std_Plotter_Configuration::set_phys_pen_configuration",
+                 u"phys pen configuration");
 }
 
 void KT_Std_Plotter_Configuration::set_res_color_mem_configuration(const KT_ResColorMem_Configuration* part)
@@ -158,7 +163,8 @@ void KT_Std_Plotter_Configuration::set_res_color_mem_configuration(const KT_ResC
 
 void KT_Std_Plotter_Configuration::set_init_term_configuration(const KT_InitTerm_Configuration* part)
 {
-    replace_part(m_init_term, part, u"KT_Std_Plotter_Configuration::set_init_term_configuration", u"init term configuration");
+    replace_part(m_init_term, part, u"KT_Std_Plotter_Configuration::set_init_term_configuration",
+                 u"init term configuration");
 }
 
 void KT_Std_Plotter_Configuration::set_custom_configuration(const KT_Custom_Configurations* part)

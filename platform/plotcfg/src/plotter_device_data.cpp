@@ -5,13 +5,8 @@
 #include "plotcfg/plotter_definition.h"
 
 KT_Plotter_Device_Data::KT_Plotter_Device_Data() noexcept
-    : KT_Device_Data(),
-      m_plotter_options(),
-      m_plotter_definition(nullptr),
-      m_error_handler(),
-      m_true_bounds(),
-      m_viewport_bounds(),
-      m_plot_transparency(false)
+    : KT_Device_Data(), m_plotter_options(), m_plotter_definition(nullptr), m_error_handler(), m_true_bounds(),
+      m_viewport_bounds(), m_plot_transparency(false)
 {
 }
 
@@ -46,7 +41,7 @@ KT_Int_XY window_of(KT_Plotter_Device_Data& device)
         return start->window_size();
     return current.window_size();
 }
-} // namespace
+}  // namespace
 
 bool KT_Plotter_Device_Data::get_banding_requirements(KT_Int_XY& band_size)
 {

@@ -116,8 +116,7 @@ public:
     {
         if (m_raised && !m_was_pending) {
             const timespec no_wait{0, 0};
-            while (sigtimedwait(&m_pipe, nullptr, &no_wait) < 0 && errno == EINTR) {
-            }
+            while (sigtimedwait(&m_pipe, nullptr, &no_wait) < 0 && errno == EINTR) {}
         }
         pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
     }
@@ -130,24 +129,17 @@ private:
     bool m_raised = false;
 };
 
-} // namespace
+}  // namespace
 
-KT_Plotter_IO* KT_Std_Plotter_Class_Factory::KD_Create_Plotter_IO(KT_Smart_Pointer<KT_Error_Handler> error_handler) const
+KT_Plotter_IO*
+KT_Std_Plotter_Class_Factory::KD_Create_Plotter_IO(KT_Smart_Pointer<KT_Error_Handler> error_handler) const
 {
     return new KT_Plotter_IO(error_handler);
 }
 
 KT_Plotter_IO::KT_Plotter_IO(KT_Smart_Pointer<KT_Error_Handler> error_handler)
-    : m_error_handler(error_handler),
-      m_definition(nullptr),
-      m_plot_status(nullptr),
-      m_kind(Output_Kind::none),
-      m_fd(-1),
-      m_child(-1),
-      m_open(false),
-      m_failed(false),
-      m_bytes_written(0),
-      m_completed_documents(0)
+    : m_error_handler(error_handler), m_definition(nullptr), m_plot_status(nullptr), m_kind(Output_Kind::none),
+      m_fd(-1), m_child(-1), m_open(false), m_failed(false), m_bytes_written(0), m_completed_documents(0)
 {
 }
 
@@ -248,7 +240,7 @@ bool KT_Plotter_IO::open_plot_file(const std::string& path)
         fail("the plot file name " + quoted(path) + " names no file");
         return false;
     }
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
             fail("the plot file " + quoted(path) + " is a folder");
@@ -258,7 +250,7 @@ bool KT_Plotter_IO::open_plot_file(const std::string& path)
         if (!S_ISREG(info.st_mode))
             return open_device(path);
         // A link to a plot file: the file it names is replaced and the link stays a link.
-        struct stat link_info{};
+        struct stat link_info {};
         if (::lstat(path.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
             if (char* resolved = ::realpath(path.c_str(), nullptr)) {
                 m_path = resolved;
@@ -281,8 +273,8 @@ bool KT_Plotter_IO::open_plot_file(const std::string& path)
             return true;
         }
         if (errno != EEXIST) {
-            fail("cannot create a file in " + quoted(folder) + " for the plot file " + quoted(target) + ": " +
-                 error_text(errno));
+            fail("cannot create a file in " + quoted(folder) + " for the plot file " + quoted(target) + ": "
+                 + error_text(errno));
             return false;
         }
     }
@@ -294,7 +286,7 @@ bool KT_Plotter_IO::open_device(const std::string& path)
 {
     m_kind = Output_Kind::device;
     m_path = path;
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         fail("cannot open the device " + quoted(path) + ": " + error_text(errno));
         return false;
@@ -494,8 +486,8 @@ std::int32_t KT_Plotter_IO::write(const void* data, std::int32_t length)
         else
             fail("cannot write to " + quoted(m_path) + ": " + error_text(error_number));
     } else if (cut_short) {
-        fail("the output " + quoted(m_path) + " took only " + std::to_string(taken) + " of " +
-             std::to_string(length) + " bytes");
+        fail("the output " + quoted(m_path) + " took only " + std::to_string(taken) + " of " + std::to_string(length)
+             + " bytes");
     }
     return static_cast<std::int32_t>(taken);
 }
@@ -561,9 +553,7 @@ bool KT_Plotter_IO::end_document()
     m_open = false;
     bool succeeded = false;
     switch (m_kind) {
-    case Output_Kind::plot_file:
-        succeeded = finish_plot_file();
-        break;
+    case Output_Kind::plot_file: succeeded = finish_plot_file(); break;
     case Output_Kind::device: {
         const int fd = m_fd;
         m_fd = -1;
@@ -572,11 +562,8 @@ bool KT_Plotter_IO::end_document()
         succeeded = !m_failed;
         break;
     }
-    case Output_Kind::spooler:
-        succeeded = finish_spooler();
-        break;
-    case Output_Kind::none:
-        break;
+    case Output_Kind::spooler: succeeded = finish_spooler(); break;
+    case Output_Kind::none: break;
     }
     if (succeeded)
         ++m_completed_documents;
@@ -602,8 +589,7 @@ void KT_Plotter_IO::abandon() noexcept
         ::unlink(m_temporary_path.c_str());
     if (m_kind == Output_Kind::spooler && m_child > 0) {
         int status = 0;
-        while (::waitpid(m_child, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(m_child, &status, 0) < 0 && errno == EINTR) {}
         m_child = -1;
     }
 }

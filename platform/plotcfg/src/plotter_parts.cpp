@@ -48,7 +48,10 @@ KT_Pen_Capabilities* KT_Pen_Capabilities::clone() const
     return clone_of<KT_Pen_Capabilities>(*this);
 }
 
-KT_Pen_Configuration::KT_Pen_Configuration(const KT_Pen_Configuration& other) : KT_Object(other), m_widths(other.m_widths) {}
+KT_Pen_Configuration::KT_Pen_Configuration(const KT_Pen_Configuration& other)
+    : KT_Object(other), m_widths(other.m_widths)
+{
+}
 
 KT_Pen_Configuration::~KT_Pen_Configuration() = default;
 

@@ -31,7 +31,10 @@ void KT_Plancor_Shoebox::set_plot_file_name(const WCHAR* name)
         throw_no_memory(u"KT_Plancor_Shoebox::set_plot_file_name", u"plot file name");
 }
 
-KT_Shoebox::KT_Shoebox(const KT_Shoebox& other) : KT_Object(other), m_plancor(plotcfg_detail::deep_copy(other.m_plancor)) {}
+KT_Shoebox::KT_Shoebox(const KT_Shoebox& other)
+    : KT_Object(other), m_plancor(plotcfg_detail::deep_copy(other.m_plancor))
+{
+}
 
 KT_Shoebox::~KT_Shoebox() = default;
 

@@ -30,4 +30,4 @@ inline bool res_color_mem_positions_valid(const KT_ResColorMem_Configuration& co
     return entry != nullptr && entry->get_resolution(configuration.get_resolution_index()) != nullptr;
 }
 
-} // namespace plotcfg_detail
+}  // namespace plotcfg_detail

@@ -19,7 +19,8 @@ bool KT_Plotter_Validator::is_valid(const KT_Plotter_Configuration* configuratio
             return false;
         if (media->get_number_of_copies() < 1)
             return false;
-        if (KT_Smart_Pointer<KT_Media_Capabilities> offered = capabilities->get_media_capabilities(); offered != nullptr)
+        if (KT_Smart_Pointer<KT_Media_Capabilities> offered = capabilities->get_media_capabilities();
+            offered != nullptr)
             if (!plotcfg_detail::media_size_valid(*media, *offered))
                 return false;
         if (KT_Smart_Pointer<KT_ResColorMem_Capabilities> offered = capabilities->get_res_color_mem_capabilities();

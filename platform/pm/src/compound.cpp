@@ -27,8 +27,7 @@ bool put_part(const std::u16string& part, LPWSTR out, DWORD chars)
 
 }  // namespace
 
-BOOL extract_compound_str_ex(LPCWSTR compound, LPWSTR first, DWORD first_chars, LPWSTR second,
-                             DWORD second_chars)
+BOOL extract_compound_str_ex(LPCWSTR compound, LPWSTR first, DWORD first_chars, LPWSTR second, DWORD second_chars)
 {
     empty_output(first, first_chars);
     empty_output(second, second_chars);

@@ -182,7 +182,7 @@ public:
 private:
     struct Frame {
         Entry* entry;
-        std::u16string key;                   // name of the member being read
+        std::u16string key;                     // name of the member being read
         std::unordered_set<std::string> names;  // names met so far in this node
     };
 
@@ -218,8 +218,8 @@ private:
 
     bool add_integer(json::number_integer_t value, bool too_large)
     {
-        if (too_large || value < std::numeric_limits<std::int32_t>::min() ||
-            value > std::numeric_limits<std::int32_t>::max()) {
+        if (too_large || value < std::numeric_limits<std::int32_t>::min()
+            || value > std::numeric_limits<std::int32_t>::max()) {
             return fail(u"an integer is out of the 32-bit range (write a real number with a decimal point)");
         }
         Value v;
@@ -246,9 +246,8 @@ private:
     // Lists hold one kind of value; integers among reals become reals.
     bool add_element(Entry& list, Value value)
     {
-        const bool numeric_mix =
-            (list.list_kind == PM_VALUE_INTEGER && value.kind == PM_VALUE_REAL) ||
-            (list.list_kind == PM_VALUE_REAL && value.kind == PM_VALUE_INTEGER);
+        const bool numeric_mix = (list.list_kind == PM_VALUE_INTEGER && value.kind == PM_VALUE_REAL)
+            || (list.list_kind == PM_VALUE_REAL && value.kind == PM_VALUE_INTEGER);
         if (list.list_kind != PM_VALUE_NONE && list.list_kind != value.kind && !numeric_mix) {
             return fail(u"a list mixes values of different types");
         }

@@ -50,13 +50,11 @@ std::string read_property_file(LPCWSTR path)
     }
     Descriptor fd(::open(posix.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) {
-        pm::throw_load_error(PM_MSG_FILE_OPEN,
-                             u"cannot open the file (" + system_error_text(errno) + u"): " + shown);
+        pm::throw_load_error(PM_MSG_FILE_OPEN, u"cannot open the file (" + system_error_text(errno) + u"): " + shown);
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) {
-        pm::throw_load_error(PM_MSG_FILE_OPEN,
-                             u"cannot read the file (" + system_error_text(errno) + u"): " + shown);
+        pm::throw_load_error(PM_MSG_FILE_OPEN, u"cannot read the file (" + system_error_text(errno) + u"): " + shown);
     }
     if (!S_ISREG(info.st_mode)) {
         pm::throw_load_error(PM_MSG_FILE_OPEN, u"not a regular file: " + shown);
@@ -113,9 +111,7 @@ unsigned char* write_value(const pm::Value& value, unsigned char* out)
         std::memcpy(out, &v, sizeof v);
         return out + sizeof v;
     }
-    case PM_VALUE_REAL:
-        std::memcpy(out, &value.real, sizeof value.real);
-        return out + sizeof value.real;
+    case PM_VALUE_REAL: std::memcpy(out, &value.real, sizeof value.real); return out + sizeof value.real;
     case PM_VALUE_BOOLEAN: {
         const BOOL v = value.boolean ? TRUE : FALSE;
         std::memcpy(out, &v, sizeof v);
@@ -192,8 +188,8 @@ void PM_Object::load(LPCWSTR path, int file_type, LPCWSTR root)
     }
     if (parsed.file_type != file_type) {
         pm::throw_load_error(PM_MSG_FILE_TYPE,
-                             u"the file is of type " + kvwin::from_utf8(std::to_string(parsed.file_type)) +
-                                 u", not " + kvwin::from_utf8(std::to_string(file_type)) + u": " + path);
+                             u"the file is of type " + kvwin::from_utf8(std::to_string(parsed.file_type)) + u", not "
+                                 + kvwin::from_utf8(std::to_string(file_type)) + u": " + path);
     }
 
     auto document = std::make_shared<PM_Document>();

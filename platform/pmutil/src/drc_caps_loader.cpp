@@ -92,14 +92,9 @@ public:
             }
             break;
         }
-        case PM_VALUE_INTEGER:
-            data = new KT_Std_Long_Custom_Data(integer(path));
-            break;
-        case PM_VALUE_BOOLEAN:
-            data = new KT_Std_Boolean_Custom_Data(raw<BOOL>(path, -1) != 0);
-            break;
-        default:
-            throw_bad_entry(path);
+        case PM_VALUE_INTEGER: data = new KT_Std_Long_Custom_Data(integer(path)); break;
+        case PM_VALUE_BOOLEAN: data = new KT_Std_Boolean_Custom_Data(raw<BOOL>(path, -1) != 0); break;
+        default: throw_bad_entry(path);
         }
         if (!data)
             throw_no_memory(path);
@@ -115,9 +110,9 @@ public:
     {
         PM_Iterator* it = m_pm.newIterator(path.c_str(), 1);
         if (!it) {
-            if (m_pm.getElementCount(path.c_str()) >= 0 && m_pm.getPropertyType(path.c_str(), -1) == PM_VALUE_NONE &&
-                m_pm.getPropertySize(path.c_str(), -1) < 0)
-                throw_no_memory(path); // a node, so only the iterator could not be made
+            if (m_pm.getElementCount(path.c_str()) >= 0 && m_pm.getPropertyType(path.c_str(), -1) == PM_VALUE_NONE
+                && m_pm.getPropertySize(path.c_str(), -1) < 0)
+                throw_no_memory(path);  // a node, so only the iterator could not be made
             throw_bad_entry(path);
         }
         KT_Owning_Pointer<PM_Iterator> owner(it);
@@ -202,8 +197,9 @@ KT_Smart_Pointer<KT_Media_Capabilities> read_media(const DRC_Reader& drc)
             KT_Media_Description description(member.name.c_str());
             description.set_units(static_cast<BYTE>(units));
             description.set_size(static_cast<float>(size[0]), static_cast<float>(size[1]));
-            description.set_printable_bounds(KT_Media_Bounds{static_cast<float>(bounds[0]), static_cast<float>(bounds[1]),
-                                                             static_cast<float>(bounds[2]), static_cast<float>(bounds[3])});
+            description.set_printable_bounds(
+                KT_Media_Bounds{static_cast<float>(bounds[0]), static_cast<float>(bounds[1]),
+                                static_cast<float>(bounds[2]), static_cast<float>(bounds[3])});
             return media->add_media_description(&description);
         });
     }
@@ -231,8 +227,8 @@ KT_Smart_Pointer<KT_Media_Capabilities> read_media(const DRC_Reader& drc)
     const std::u16string default_size = drc.text(u"\\media\\default_size");
     if (media->find_media_size(default_size.c_str()) == nullptr)
         throw_bad_entry(u"\\media\\default_size");
-    if (!media->set_default_media_source_name(default_source.c_str()) ||
-        !media->set_default_media_size_name(default_size.c_str()))
+    if (!media->set_default_media_source_name(default_source.c_str())
+        || !media->set_default_media_size_name(default_size.c_str()))
         throw_no_memory(u"\\media");
     return media;
 }
@@ -248,7 +244,8 @@ KT_Smart_Pointer<KT_ResColorMem_Capabilities> read_res_color_mem(const DRC_Reade
         const std::u16string path = child(entries, member.name);
         add_or_fail(path, [&] {
             KT_ResColorMem entry;
-            if (!entry.set_name(member.name.c_str()) || !entry.set_description(drc.text(child(path, u"description")).c_str()))
+            if (!entry.set_name(member.name.c_str())
+                || !entry.set_description(drc.text(child(path, u"description")).c_str()))
                 return false;
             entry.set_color_system_kind(drc.integer(child(path, u"color_system")));
             entry.set_color_depth(drc.integer(child(path, u"color_depth")));
@@ -270,8 +267,8 @@ KT_Smart_Pointer<KT_ResColorMem_Capabilities> read_res_color_mem(const DRC_Reade
     const int entry_index = capabilities->find_res_color_mem(drc.text(u"\\res_color_mem\\default_entry").c_str());
     if (entry_index < 0)
         throw_bad_entry(u"\\res_color_mem\\default_entry");
-    const int resolution_index = capabilities->get_res_color_mem(entry_index)->find_resolution(
-        drc.text(u"\\res_color_mem\\default_resolution").c_str());
+    const int resolution_index = capabilities->get_res_color_mem(entry_index)
+                                     ->find_resolution(drc.text(u"\\res_color_mem\\default_resolution").c_str());
     if (resolution_index < 0)
         throw_bad_entry(u"\\res_color_mem\\default_resolution");
     capabilities->set_default_indices(entry_index, resolution_index);
@@ -335,8 +332,9 @@ Loaded_Parts read_parts(const PM_Object& pm, KT_Caps_Loader::Load_Policy policy)
     parts.media_choice->set_number_of_copies(1);
 
     parts.res_color_mem_choice = new_part<KT_ResColorMem_Configuration>(u"res color mem configuration");
-    if (!parts.res_color_mem_choice->select(*parts.res_color_mem, parts.res_color_mem->get_default_res_color_mem_index(),
-                            parts.res_color_mem->get_default_resolution_index()))
+    if (!parts.res_color_mem_choice->select(*parts.res_color_mem,
+                                            parts.res_color_mem->get_default_res_color_mem_index(),
+                                            parts.res_color_mem->get_default_resolution_index()))
         throw_no_memory(u"res color mem configuration");
     return parts;
 }
@@ -344,10 +342,10 @@ Loaded_Parts read_parts(const PM_Object& pm, KT_Caps_Loader::Load_Policy policy)
 // The definition's part that `get` answers, given a new one from its class factory (`create`,
 // through `set`) when it has none.
 template <class Part>
-KT_Smart_Pointer<Part> part_of(KT_Plotter_Definition& definition, KT_Smart_Pointer<Part> (KT_Plotter_Definition::*get)() const,
-                               void (KT_Plotter_Definition::*set)(Part*),
-                               Part* (KT_Plotter_Class_Factory::*create)(const WCHAR*, const WCHAR*, const WCHAR*) const,
-                               const WCHAR* what)
+KT_Smart_Pointer<Part>
+part_of(KT_Plotter_Definition& definition, KT_Smart_Pointer<Part> (KT_Plotter_Definition::*get)() const,
+        void (KT_Plotter_Definition::*set)(Part*),
+        Part* (KT_Plotter_Class_Factory::*create)(const WCHAR*, const WCHAR*, const WCHAR*) const, const WCHAR* what)
 {
     KT_Smart_Pointer<Part> part = (definition.*get)();
     if (part != nullptr)
@@ -397,11 +395,14 @@ std::optional<std::u16string> drc_path_of(const WCHAR* driver_path)
     return path;
 }
 
-} // namespace
+}  // namespace
 
 PM_DRC_Caps_Loader::PM_DRC_Caps_Loader() noexcept = default;
 
-PM_DRC_Caps_Loader::PM_DRC_Caps_Loader(KT_Smart_Pointer<KT_Error_Handler> error_handler) : m_error_handler(error_handler) {}
+PM_DRC_Caps_Loader::PM_DRC_Caps_Loader(KT_Smart_Pointer<KT_Error_Handler> error_handler)
+    : m_error_handler(error_handler)
+{
+}
 
 PM_DRC_Caps_Loader::~PM_DRC_Caps_Loader() = default;
 
@@ -431,7 +432,7 @@ bool PM_DRC_Caps_Loader::Load(KT_Smart_Pointer<KT_Plotter_Definition> definition
         throw_error(103, u"driverPathName");
 
     PM_Object pm(m_error_handler.get());
-    pm.load(drc_path->c_str(), PM_FILE_TYPE_DRC, u"\\"); // a failure throws a KT_Exception*, passed on
+    pm.load(drc_path->c_str(), PM_FILE_TYPE_DRC, u"\\");  // a failure throws a KT_Exception*, passed on
     const Loaded_Parts parts = read_parts(pm, policy);
 
     KT_Smart_Pointer<KT_Plotter_Capabilities> capabilities = capabilities_of(*definition);

@@ -13,8 +13,8 @@
 namespace pnk {
 
 struct Refusal {
-  std::int32_t code;
-  std::string reason;
+    std::int32_t code;
+    std::string reason;
 };
 using CheckResult = std::optional<Refusal>;
 
@@ -29,10 +29,10 @@ std::int32_t max_image_height(std::int32_t dpi);
 
 // A row of the print mode tables whose columns a setup record carries.
 struct PrintModeMatch {
-  char table;               // 'A'..'D'
-  std::int32_t row;
-  bool color;               // tables A and C: colour output
-  std::int32_t column_10;   // the colour value of monochrome rows
+    char table;  // 'A'..'D'
+    std::int32_t row;
+    bool color;              // tables A and C: colour output
+    std::int32_t column_10;  // the colour value of monochrome rows
 };
 // Every row the setup record's print mode columns match as a whole (empty: none does).
 std::vector<PrintModeMatch> print_modes_of(const JobSetupRecord& setup);
@@ -51,11 +51,10 @@ CheckResult check_color_mode(const ColorRecord& color, const std::vector<PrintMo
 
 // The page's band state that a band is checked against.
 struct BandExpectation {
-  std::int32_t next_row;    // destination top the next band must start at
-  std::int32_t width;       // width of the page's bands, or -1 before the first band
+    std::int32_t next_row;  // destination top the next band must start at
+    std::int32_t width;     // width of the page's bands, or -1 before the first band
 };
-CheckResult check_band(const BandRect* source, const BandBitmap* bitmap, std::int32_t zero,
-                       const BandRect* destination, const BandReserved* reserved,
-                       const BandExpectation& expected);
+CheckResult check_band(const BandRect* source, const BandBitmap* bitmap, std::int32_t zero, const BandRect* destination,
+                       const BandReserved* reserved, const BandExpectation& expected);
 
 }  // namespace pnk

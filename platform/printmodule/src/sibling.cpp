@@ -3,4 +3,7 @@
 // load like any module.
 #include <cstdint>
 
-extern "C" int DllMain(void* /*instance*/, std::uint32_t /*reason*/, void* /*reserved*/) { return 1; }
+extern "C" int DllMain(void* /*instance*/, std::uint32_t /*reason*/, void* /*reserved*/)
+{
+    return 1;
+}

@@ -9,9 +9,9 @@
 namespace kvwin::detail {
 
 struct SectionInfo {
-  std::uint64_t address = 0;  // virtual address in the module
-  std::uint64_t offset = 0;   // offset in the file
-  std::uint64_t size = 0;
+    std::uint64_t address = 0;  // virtual address in the module
+    std::uint64_t offset = 0;   // offset in the file
+    std::uint64_t size = 0;
 };
 
 // The section of that name in a 64- or 32-bit ELF file; nothing when the file cannot be read,

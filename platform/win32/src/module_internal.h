@@ -11,9 +11,9 @@
 namespace kvwin::detail {
 
 struct ModuleInfo {
-  HMODULE base = nullptr;     // where the ELF header is mapped
-  std::uintptr_t bias = 0;    // added to the file's virtual addresses
-  std::string path;           // canonical POSIX path of the module file
+    HMODULE base = nullptr;   // where the ELF header is mapped
+    std::uintptr_t bias = 0;  // added to the file's virtual addresses
+    std::string path;         // canonical POSIX path of the module file
 };
 
 // A module mapped into the process (null: the running program); nothing when unknown.

@@ -12,20 +12,21 @@ namespace kvwin::detail {
 
 // A window's DC (GetDC or GetWindowDC), released when it goes out of scope.
 class WindowDc {
- public:
-  WindowDc(HWND window, bool whole) : window_(window), dc_(whole ? GetWindowDC(window) : GetDC(window)) {}
-  ~WindowDc() {
-    if (dc_ != nullptr) {
-      ReleaseDC(window_, dc_);
+public:
+    WindowDc(HWND window, bool whole) : window_(window), dc_(whole ? GetWindowDC(window) : GetDC(window)) {}
+    ~WindowDc()
+    {
+        if (dc_ != nullptr) {
+            ReleaseDC(window_, dc_);
+        }
     }
-  }
-  WindowDc(const WindowDc&) = delete;
-  WindowDc& operator=(const WindowDc&) = delete;
-  HDC get() const { return dc_; }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    HDC get() const { return dc_; }
 
- private:
-  HWND window_;
-  HDC dc_;
+private:
+    HWND window_;
+    HDC dc_;
 };
 
 // The paint step's parts around a window's WM_PAINT (render.cpp): the frame and caption of a
@@ -51,8 +52,7 @@ void border(HDC dc, const RECT& r, int top_left, int bottom_right);
 void raised(HDC dc, const RECT& r);
 void sunken(HDC dc, const RECT& r);
 // Text in a rectangle, transparent; a disabled control's text is greyed (etched on the face).
-void text(HDC dc, const std::u16string& s, RECT r, UINT format, bool enabled,
-          int sys_color = COLOR_BTNTEXT);
+void text(HDC dc, const std::u16string& s, RECT r, UINT format, bool enabled, int sys_color = COLOR_BTNTEXT);
 // A small filled triangle pointing down, centred in the box (a drop-down button's arrow).
 void down_arrow(HDC dc, const RECT& box, int sys_color);
 int text_height(HDC dc);

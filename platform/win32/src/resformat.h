@@ -27,12 +27,12 @@ inline constexpr std::uint16_t kTypeString = 6;
 inline constexpr std::uint16_t kTypeVersion = 16;
 
 struct Entry {
-  std::uint16_t type;
-  std::uint16_t id;
-  std::uint16_t language;
-  std::uint16_t reserved;
-  std::uint32_t offset;
-  std::uint32_t size;
+    std::uint16_t type;
+    std::uint16_t id;
+    std::uint16_t language;
+    std::uint16_t reserved;
+    std::uint32_t offset;
+    std::uint32_t size;
 };
 static_assert(sizeof(Entry) == kEntrySize);
 

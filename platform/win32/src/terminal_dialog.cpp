@@ -28,506 +28,555 @@ namespace {
 
 enum class Kind { group, check, radio, push, text, picture, combo, edit, slider, progress, other };
 
-bool class_is(const WindowInfo& info, const char16_t* name) { return _wcsicmp(info.class_name.c_str(), name) == 0; }
+bool class_is(const WindowInfo& info, const char16_t* name)
+{
+    return _wcsicmp(info.class_name.c_str(), name) == 0;
+}
 
-Kind kind_of(const WindowInfo& info) {
-  if (class_is(info, u"Button")) {
-    switch (info.style & BS_TYPEMASK) {
-      case BS_GROUPBOX: return Kind::group;
-      case BS_CHECKBOX:
-      case BS_AUTOCHECKBOX:
-      case BS_3STATE:
-      case BS_AUTO3STATE: return Kind::check;
-      case BS_RADIOBUTTON:
-      case BS_AUTORADIOBUTTON: return Kind::radio;
-      default: return Kind::push;
+Kind kind_of(const WindowInfo& info)
+{
+    if (class_is(info, u"Button")) {
+        switch (info.style & BS_TYPEMASK) {
+        case BS_GROUPBOX: return Kind::group;
+        case BS_CHECKBOX:
+        case BS_AUTOCHECKBOX:
+        case BS_3STATE:
+        case BS_AUTO3STATE: return Kind::check;
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON: return Kind::radio;
+        default: return Kind::push;
+        }
     }
-  }
-  if (class_is(info, u"Static")) {
-    const DWORD type = info.style & SS_TYPEMASK;
-    return type == SS_BITMAP || type == SS_ICON ? Kind::picture : Kind::text;
-  }
-  if (info.combo) return Kind::combo;
-  if (info.edit) return Kind::edit;
-  if (info.trackbar) return Kind::slider;
-  if (info.progress) return Kind::progress;
-  return Kind::other;
+    if (class_is(info, u"Static")) {
+        const DWORD type = info.style & SS_TYPEMASK;
+        return type == SS_BITMAP || type == SS_ICON ? Kind::picture : Kind::text;
+    }
+    if (info.combo)
+        return Kind::combo;
+    if (info.edit)
+        return Kind::edit;
+    if (info.trackbar)
+        return Kind::slider;
+    if (info.progress)
+        return Kind::progress;
+    return Kind::other;
 }
 
 // A control's text as a person reads it: "&" marks the access key and "&&" is one "&".
-std::u16string shown_text(const std::u16string& text) {
-  std::u16string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'&' && i + 1 < text.size()) {
-      ++i;
+std::u16string shown_text(const std::u16string& text)
+{
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) {
+            ++i;
+        }
+        if (text[i] != u'\t' && text[i] != u'\r' && text[i] != u'\n') {
+            out.push_back(text[i]);
+        }
     }
-    if (text[i] != u'\t' && text[i] != u'\r' && text[i] != u'\n') {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
+    return out;
 }
 
 // Where a control lies on the dialog's grid of cells.
 struct Cells {
-  int row = 0;
-  int col = 0;
-  int height = 1;
-  int width = 1;
+    int row = 0;
+    int col = 0;
+    int height = 1;
+    int width = 1;
 };
 
 struct Control {
-  WindowInfo info;
-  Kind kind = Kind::other;
-  Cells cells;
+    WindowInfo info;
+    Kind kind = Kind::other;
+    Cells cells;
 };
 
 // Pixels per cell: a character of the dialog's font (four dialog units wide, eight high),
 // narrowed when the dialog is wider than the terminal.
 class Grid {
- public:
-  Grid(HWND dialog, int available_cols) {
-    RECT unit{0, 0, 4, 8};
-    if (MapDialogRect(dialog, &unit) && unit.right > 0 && unit.bottom > 0) {
-      px_col_ = unit.right;
-      px_row_ = unit.bottom;
+public:
+    Grid(HWND dialog, int available_cols)
+    {
+        RECT unit{0, 0, 4, 8};
+        if (MapDialogRect(dialog, &unit) && unit.right > 0 && unit.bottom > 0) {
+            px_col_ = unit.right;
+            px_row_ = unit.bottom;
+        }
+        RECT client{};
+        GetClientRect(dialog, &client);
+        cols_ = std::max(1, static_cast<int>(std::ceil(client.right / px_col_)));
+        if (cols_ > available_cols && available_cols > 0) {
+            px_col_ = static_cast<double>(client.right) / available_cols;
+            cols_ = available_cols;
+        }
+        rows_ = std::max(1, static_cast<int>(std::ceil(client.bottom / px_row_)));
     }
-    RECT client{};
-    GetClientRect(dialog, &client);
-    cols_ = std::max(1, static_cast<int>(std::ceil(client.right / px_col_)));
-    if (cols_ > available_cols && available_cols > 0) {
-      px_col_ = static_cast<double>(client.right) / available_cols;
-      cols_ = available_cols;
+
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+
+    Cells place(const Control& control) const
+    {
+        const RECT& r = control.info.rect;
+        Cells c;
+        c.col = col(r.left);
+        c.width = std::max(1, col(r.right) - c.col);
+        if (control.kind == Kind::group) {
+            c.row = static_cast<int>(r.top / px_row_);
+            c.height = std::max(2, static_cast<int>((r.bottom - 1) / px_row_) - c.row + 1);
+            return c;
+        }
+        // One line, where the middle of the control is; a combo box's rectangle holds its list,
+        // so its closed part is its first character height.
+        const LONG bottom =
+            control.kind == Kind::combo ? std::min<LONG>(r.bottom, r.top + static_cast<LONG>(px_row_ * 1.5)) : r.bottom;
+        c.row = std::min(rows_ - 1, static_cast<int>(((r.top + bottom) / 2.0) / px_row_));
+        return c;
     }
-    rows_ = std::max(1, static_cast<int>(std::ceil(client.bottom / px_row_)));
-  }
 
-  int rows() const { return rows_; }
-  int cols() const { return cols_; }
+private:
+    int col(LONG x) const { return std::min(cols_, static_cast<int>(std::lround(x / px_col_))); }
 
-  Cells place(const Control& control) const {
-    const RECT& r = control.info.rect;
-    Cells c;
-    c.col = col(r.left);
-    c.width = std::max(1, col(r.right) - c.col);
-    if (control.kind == Kind::group) {
-      c.row = static_cast<int>(r.top / px_row_);
-      c.height = std::max(2, static_cast<int>((r.bottom - 1) / px_row_) - c.row + 1);
-      return c;
-    }
-    // One line, where the middle of the control is; a combo box's rectangle holds its list,
-    // so its closed part is its first character height.
-    const LONG bottom = control.kind == Kind::combo ? std::min<LONG>(r.bottom, r.top + static_cast<LONG>(px_row_ * 1.5)) : r.bottom;
-    c.row = std::min(rows_ - 1, static_cast<int>(((r.top + bottom) / 2.0) / px_row_));
-    return c;
-  }
-
- private:
-  int col(LONG x) const { return std::min(cols_, static_cast<int>(std::lround(x / px_col_))); }
-
-  double px_col_ = 6;
-  double px_row_ = 13;
-  int cols_ = 1;
-  int rows_ = 1;
+    double px_col_ = 6;
+    double px_row_ = 13;
+    int cols_ = 1;
+    int rows_ = 1;
 };
 
-bool owner_drawn(const WindowInfo& info) { return (info.style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
+bool owner_drawn(const WindowInfo& info)
+{
+    return (info.style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
+}
 
 // A memory DC with a bitmap of one entry's size, like the combo box's own DC, for the owner
 // to draw an entry on.
 class EntryCanvas {
- public:
-  EntryCanvas(HWND window, int width, int height) : window_(window), window_dc_(GetDC(window)) {
-    dc_ = CreateCompatibleDC(window_dc_);
-    bitmap_ = CreateCompatibleBitmap(window_dc_, width, height);
-    if (dc_ != nullptr && bitmap_ != nullptr) {
-      previous_ = SelectObject(dc_, bitmap_);
+public:
+    EntryCanvas(HWND window, int width, int height) : window_(window), window_dc_(GetDC(window))
+    {
+        dc_ = CreateCompatibleDC(window_dc_);
+        bitmap_ = CreateCompatibleBitmap(window_dc_, width, height);
+        if (dc_ != nullptr && bitmap_ != nullptr) {
+            previous_ = SelectObject(dc_, bitmap_);
+        }
     }
-  }
-  ~EntryCanvas() {
-    if (previous_ != nullptr) SelectObject(dc_, previous_);
-    if (bitmap_ != nullptr) DeleteObject(bitmap_);
-    if (dc_ != nullptr) DeleteDC(dc_);
-    if (window_dc_ != nullptr) ReleaseDC(window_, window_dc_);
-  }
-  EntryCanvas(const EntryCanvas&) = delete;
-  EntryCanvas& operator=(const EntryCanvas&) = delete;
+    ~EntryCanvas()
+    {
+        if (previous_ != nullptr)
+            SelectObject(dc_, previous_);
+        if (bitmap_ != nullptr)
+            DeleteObject(bitmap_);
+        if (dc_ != nullptr)
+            DeleteDC(dc_);
+        if (window_dc_ != nullptr)
+            ReleaseDC(window_, window_dc_);
+    }
+    EntryCanvas(const EntryCanvas&) = delete;
+    EntryCanvas& operator=(const EntryCanvas&) = delete;
 
-  // Null when the canvas could not be made.
-  HDC dc() const { return previous_ != nullptr ? dc_ : nullptr; }
+    // Null when the canvas could not be made.
+    HDC dc() const { return previous_ != nullptr ? dc_ : nullptr; }
 
- private:
-  HWND window_;
-  HDC window_dc_;
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ previous_ = nullptr;
+private:
+    HWND window_;
+    HDC window_dc_;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
 };
 
-bool inside(const RECT& inner, const RECT& outer) {
-  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+bool inside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right
+        && inner.bottom <= outer.bottom;
 }
 
-bool same_rect(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+bool same_rect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 // An entry of an owner-drawn combo box as its owner draws it.
 struct DrawnEntry {
-  std::optional<COLORREF> swatch;  // the first area filled short of the whole entry
-  std::u16string text;             // the text the owner wrote; empty: none
+    std::optional<COLORREF> swatch;  // the first area filled short of the whole entry
+    std::u16string text;             // the text the owner wrote; empty: none
 };
 
 // Asks the owner to draw the entry (WM_DRAWITEM, as the combo box itself asks it) and reads
 // back what it drew. The entry's item data is the owner's own business: only the pixels
 // tell which colour the person sees.
-DrawnEntry draw_entry(const WindowInfo& combo, int index) {
-  DrawnEntry drawn;
-  const RECT item{0, 0, std::max(8, static_cast<int>(combo.rect.right - combo.rect.left)),
-                  std::max(8, static_cast<int>(SendMessageW(combo.handle, CB_GETITEMHEIGHT, 0, 0)))};
-  EntryCanvas canvas(combo.handle, item.right, item.bottom);
-  if (canvas.dc() == nullptr || combo.parent == nullptr) {
-    return drawn;
-  }
-  DRAWITEMSTRUCT d{};
-  d.CtlType = ODT_COMBOBOX;
-  d.CtlID = static_cast<UINT>(combo.id);
-  d.itemID = static_cast<UINT>(index);
-  d.itemAction = ODA_DRAWENTIRE;
-  d.itemState = combo.enabled ? 0u : ODS_DISABLED;
-  d.hwndItem = combo.handle;
-  d.hDC = canvas.dc();
-  d.rcItem = item;
-  d.itemData = combo.combo->entries[static_cast<std::size_t>(index)].data;
-  SendMessageW(combo.parent, WM_DRAWITEM, combo.id, reinterpret_cast<LPARAM>(&d));
+DrawnEntry draw_entry(const WindowInfo& combo, int index)
+{
+    DrawnEntry drawn;
+    const RECT item{0, 0, std::max(8, static_cast<int>(combo.rect.right - combo.rect.left)),
+                    std::max(8, static_cast<int>(SendMessageW(combo.handle, CB_GETITEMHEIGHT, 0, 0)))};
+    EntryCanvas canvas(combo.handle, item.right, item.bottom);
+    if (canvas.dc() == nullptr || combo.parent == nullptr) {
+        return drawn;
+    }
+    DRAWITEMSTRUCT d{};
+    d.CtlType = ODT_COMBOBOX;
+    d.CtlID = static_cast<UINT>(combo.id);
+    d.itemID = static_cast<UINT>(index);
+    d.itemAction = ODA_DRAWENTIRE;
+    d.itemState = combo.enabled ? 0u : ODS_DISABLED;
+    d.hwndItem = combo.handle;
+    d.hDC = canvas.dc();
+    d.rcItem = item;
+    d.itemData = combo.combo->entries[static_cast<std::size_t>(index)].data;
+    SendMessageW(combo.parent, WM_DRAWITEM, combo.id, reinterpret_cast<LPARAM>(&d));
 
-  for (const DcRecord& record : dc_records(canvas.dc())) {
-    const bool area = record.op == DcOp::fill || (record.op == DcOp::rectangle && record.color != CLR_INVALID);
-    if (!drawn.swatch && area && inside(record.rect, item) && !same_rect(record.rect, item)) {
-      const POINT middle{(record.rect.left + record.rect.right) / 2, (record.rect.top + record.rect.bottom) / 2};
-      const COLORREF pixel = GetPixel(canvas.dc(), middle.x, middle.y);
-      drawn.swatch = pixel != CLR_INVALID ? pixel : record.shown;
+    for (const DcRecord& record : dc_records(canvas.dc())) {
+        const bool area = record.op == DcOp::fill || (record.op == DcOp::rectangle && record.color != CLR_INVALID);
+        if (!drawn.swatch && area && inside(record.rect, item) && !same_rect(record.rect, item)) {
+            const POINT middle{(record.rect.left + record.rect.right) / 2, (record.rect.top + record.rect.bottom) / 2};
+            const COLORREF pixel = GetPixel(canvas.dc(), middle.x, middle.y);
+            drawn.swatch = pixel != CLR_INVALID ? pixel : record.shown;
+        }
+        if (drawn.text.empty() && record.op == DcOp::text) {
+            drawn.text = record.text;
+        }
     }
-    if (drawn.text.empty() && record.op == DcOp::text) {
-      drawn.text = record.text;
-    }
-  }
-  return drawn;
+    return drawn;
 }
 
 // `cells` cells of an entry of a combo box: for an owner-drawn one the swatch and the text
 // its owner draws, else its text.
-void put_entry(int row, int col, int cells, const WindowInfo& combo, int index, Look look) {
-  const ComboInfo& list = *combo.combo;
-  if (index < 0 || index >= static_cast<int>(list.entries.size())) {
-    put_text(row, col, cells, std::u16string(static_cast<std::size_t>(std::max(0, cells)), u' '), look);
-    return;
-  }
-  std::u16string text = list.entries[static_cast<std::size_t>(index)].text;
-  if (owner_drawn(combo)) {
-    const DrawnEntry drawn = draw_entry(combo, index);
-    text = drawn.text.empty() ? text : drawn.text;
-    if (drawn.swatch && cells > 4) {
-      put_swatch(row, col, 2, *drawn.swatch & 0xFFFFFFu);
-      put_text(row, col + 2, 1, u" ", look);
-      col += 3;
-      cells -= 3;
+void put_entry(int row, int col, int cells, const WindowInfo& combo, int index, Look look)
+{
+    const ComboInfo& list = *combo.combo;
+    if (index < 0 || index >= static_cast<int>(list.entries.size())) {
+        put_text(row, col, cells, std::u16string(static_cast<std::size_t>(std::max(0, cells)), u' '), look);
+        return;
     }
-  }
-  text.resize(static_cast<std::size_t>(std::max(cells, text_cells(text))), u' ');
-  put_text(row, col, cells, text, look);
+    std::u16string text = list.entries[static_cast<std::size_t>(index)].text;
+    if (owner_drawn(combo)) {
+        const DrawnEntry drawn = draw_entry(combo, index);
+        text = drawn.text.empty() ? text : drawn.text;
+        if (drawn.swatch && cells > 4) {
+            put_swatch(row, col, 2, *drawn.swatch & 0xFFFFFFu);
+            put_text(row, col + 2, 1, u" ", look);
+            col += 3;
+            cells -= 3;
+        }
+    }
+    text.resize(static_cast<std::size_t>(std::max(cells, text_cells(text))), u' ');
+    put_text(row, col, cells, text, look);
 }
 
-std::u16string bar(int min, int max, int position, int width) {
-  width = std::max(1, width);
-  const int span = std::max(1, max - min);
-  const int at = std::clamp((position - min) * (width - 1) / span, 0, width - 1);
-  std::u16string text(static_cast<std::size_t>(width), u'-');
-  text[static_cast<std::size_t>(at)] = u'|';
-  return text;
+std::u16string bar(int min, int max, int position, int width)
+{
+    width = std::max(1, width);
+    const int span = std::max(1, max - min);
+    const int at = std::clamp((position - min) * (width - 1) / span, 0, width - 1);
+    std::u16string text(static_cast<std::size_t>(width), u'-');
+    text[static_cast<std::size_t>(at)] = u'|';
+    return text;
 }
 
 class DialogScreen {
- public:
-  explicit DialogScreen(HWND dialog) : dialog_(dialog) {}
+public:
+    explicit DialogScreen(HWND dialog) : dialog_(dialog) {}
 
-  void run() {
-    while (open()) {
-      draw();
-      wint_t key = 0;
-      const int kind = get_wch(&key);
-      if (kind == ERR) {
-        // The terminal is gone: nobody can answer the dialog any more.
-        SendMessageW(dialog_, WM_CLOSE, 0, 0);
-        break;
-      }
-      if (kind == KEY_CODE_YES && key == KEY_RESIZE) {
-        continue;
-      }
-      handle(kind == KEY_CODE_YES, key);
+    void run()
+    {
+        while (open()) {
+            draw();
+            wint_t key = 0;
+            const int kind = get_wch(&key);
+            if (kind == ERR) {
+                // The terminal is gone: nobody can answer the dialog any more.
+                SendMessageW(dialog_, WM_CLOSE, 0, 0);
+                break;
+            }
+            if (kind == KEY_CODE_YES && key == KEY_RESIZE) {
+                continue;
+            }
+            handle(kind == KEY_CODE_YES, key);
+        }
     }
-  }
 
- private:
-  bool open() const {
-    const auto info = window_info(dialog_);
-    return info && !info->ended;
-  }
+private:
+    bool open() const
+    {
+        const auto info = window_info(dialog_);
+        return info && !info->ended;
+    }
 
-  std::vector<Control> controls(const Grid& grid) const {
-    std::vector<Control> list;
-    const auto dialog = window_info(dialog_);
-    for (HWND child : dialog->children) {
-      auto info = window_info(child);
-      if (!info || !info->visible) {
-        continue;
-      }
-      Control control{std::move(*info), Kind::other, {}};
-      control.kind = kind_of(control.info);
-      control.cells = grid.place(control);
-      list.push_back(std::move(control));
-    }
-    return list;
-  }
-
-  void draw() {
-    const auto dialog = window_info(dialog_);
-    if (!dialog) {
-      return;
-    }
-    const int frame_cols = std::min(COLS, 200);
-    const Grid grid(dialog_, std::max(10, frame_cols - 2));
-    const std::vector<Control> list = controls(grid);
-    const int visible_rows = std::max(1, std::min(grid.rows(), LINES - 3));
-    const int width = grid.cols() + 2;
-    const int height = visible_rows + 2;
-    left_ = std::max(0, (COLS - width) / 2);
-    top_ = std::max(0, (LINES - 1 - height) / 2);
-
-    const Control* focus = nullptr;
-    for (const Control& control : list) {
-      focus = control.info.focused ? &control : focus;
-    }
-    if (focus != nullptr) {
-      const int row = focus->cells.row;
-      if (row < scroll_) scroll_ = row;
-      if (row >= scroll_ + visible_rows) scroll_ = row - visible_rows + 1;
-    }
-    scroll_ = std::clamp(scroll_, 0, std::max(0, grid.rows() - visible_rows));
-
-    erase();
-    put_frame(top_, left_, height, width, dialog->text);
-    origin_row_ = top_ + 1 - scroll_;
-    origin_col_ = left_ + 1;
-    first_row_ = top_ + 1;
-    last_row_ = top_ + visible_rows;
-    for (const Control& control : list) {
-      if (control.kind == Kind::group) draw_group(control);
-    }
-    int cursor_row = -1;
-    int cursor_col = -1;
-    for (const Control& control : list) {
-      if (control.kind != Kind::group) draw_control(control, cursor_row, cursor_col);
-    }
-    if (scroll_ > 0) put_ascii(top_, left_ + width - 8, 6, " more ", Look::title);
-    if (scroll_ + visible_rows < grid.rows()) put_ascii(top_ + height - 1, left_ + width - 8, 6, " more ", Look::title);
-    for (const Control& control : list) {
-      if (control.kind == Kind::combo && control.info.combo->dropped) draw_list(control);
-    }
-    put_ascii(LINES - 1, 0, COLS,
-              "Tab move  Space check/press  arrows choose  F4 list  Enter OK  Esc cancel");
-    if (cursor_row >= 0) {
-      curs_set(1);
-      move(cursor_row, cursor_col);
-    } else {
-      curs_set(0);
-    }
-    refresh();
-  }
-
-  bool row_shown(int screen_row) const { return screen_row >= first_row_ && screen_row <= last_row_; }
-
-  void draw_group(const Control& control) {
-    const Cells& c = control.cells;
-    const int top = origin_row_ + c.row;
-    const int bottom = top + c.height - 1;
-    const int shown_top = std::max(top, first_row_ - 1);
-    const int shown_bottom = std::min(bottom, last_row_ + 1);
-    if (shown_top > shown_bottom) {
-      return;
-    }
-    // The part of the frame in view; its open ends are hidden under the dialog's own frame.
-    put_frame(shown_top, origin_col_ + c.col, shown_bottom - shown_top + 1, c.width,
-              top >= first_row_ ? shown_text(control.info.text) : std::u16string(),
-              control.info.enabled ? Look::normal : Look::dim);
-  }
-
-  void draw_control(const Control& control, int& cursor_row, int& cursor_col) {
-    const WindowInfo& info = control.info;
-    const int row = origin_row_ + control.cells.row;
-    const int col = origin_col_ + control.cells.col;
-    const int width = control.cells.width;
-    if (!row_shown(row)) {
-      return;
-    }
-    const Look look = info.focused ? Look::focus : info.enabled ? Look::normal : Look::dim;
-    const std::u16string text = shown_text(info.text);
-    switch (control.kind) {
-      case Kind::check: {
-        const char16_t* box = (info.check & BST_INDETERMINATE) != 0 ? u"[-] " : (info.check & BST_CHECKED) != 0 ? u"[x] " : u"[ ] ";
-        put_text(row, col, width, box + text, look);
-        break;
-      }
-      case Kind::radio:
-        put_text(row, col, width, ((info.check & BST_CHECKED) != 0 ? u"(*) " : u"( ) ") + text, look);
-        break;
-      case Kind::push: {
+    std::vector<Control> controls(const Grid& grid) const
+    {
+        std::vector<Control> list;
         const auto dialog = window_info(dialog_);
-        const bool is_default = (dialog && dialog->default_id != 0 && static_cast<int>(info.id) == dialog->default_id) ||
-                                (info.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
-        const std::u16string label = (is_default ? u"<" : u"[") + text + (is_default ? u">" : u"]");
-        const int pad = std::max(0, (width - text_cells(label)) / 2);
-        put_text(row, col + pad, width - pad, label, info.focused ? Look::focus : is_default && info.enabled ? Look::bold : look);
-        break;
-      }
-      case Kind::text:
-        put_text(row, col, width, text, info.enabled ? Look::normal : Look::dim);
-        break;
-      case Kind::combo: {
-        const int cells = std::max(1, width - 2);
-        put_entry(row, col, cells, info, info.combo->selection, look);
-        put_text(row, col + cells, 2, u" v", look);
-        break;
-      }
-      case Kind::edit: {
-        std::u16string shown = (info.style & ES_PASSWORD) != 0 ? std::u16string(info.text.size(), u'*') : info.text;
-        const int caret = std::clamp(info.edit->selection_end, 0, static_cast<int>(shown.size()));
-        const int start = std::max(0, caret - (width - 1));
-        shown = shown.substr(static_cast<std::size_t>(start));
-        shown.resize(static_cast<std::size_t>(std::max(width, static_cast<int>(shown.size()))), u'_');
-        put_text(row, col, width, shown, look);
-        if (info.focused) {
-          cursor_row = row;
-          cursor_col = col + std::min(width - 1, caret - start);
+        for (HWND child : dialog->children) {
+            auto info = window_info(child);
+            if (!info || !info->visible) {
+                continue;
+            }
+            Control control{std::move(*info), Kind::other, {}};
+            control.kind = kind_of(control.info);
+            control.cells = grid.place(control);
+            list.push_back(std::move(control));
         }
-        break;
-      }
-      case Kind::slider: {
-        const TrackbarInfo& t = *info.trackbar;
-        const std::u16string value = kvwin::from_utf8(" " + std::to_string(t.position));
-        const int bar_width = std::max(1, width - 2 - text_cells(value));
-        put_text(row, col, width, u"[" + bar(t.min, t.max, t.position, bar_width) + u"]" + value, look);
-        break;
-      }
-      case Kind::progress: {
-        const ProgressInfo& p = *info.progress;
-        put_text(row, col, width, u"[" + bar(p.min, p.max, p.position, std::max(1, width - 2)) + u"]", look);
-        break;
-      }
-      case Kind::picture:
-      case Kind::group:
-      case Kind::other:
-        break;
+        return list;
     }
-  }
 
-  // An open list under its combo box (above it when there is no room below), scrolled to
-  // the selection.
-  void draw_list(const Control& control) {
-    const WindowInfo& info = control.info;
-    const int count = static_cast<int>(info.combo->entries.size());
-    const int width = std::max(control.cells.width, 8);
-    const int col = std::min(origin_col_ + control.cells.col, std::max(0, COLS - width));
-    const int row = origin_row_ + control.cells.row;
-    const int below = LINES - 2 - row;
-    const int above = row - 1;
-    const int shown = std::max(1, std::min(count, std::max(below, above) - 2));
-    const int top = below - 2 >= std::min(count, 3) ? row + 1 : row - shown - 2;
-    const int selection = info.combo->selection;
-    const int first = std::clamp(selection - shown + 1, 0, std::max(0, count - shown));
-    clear_cells(top, col, shown + 2, width);
-    put_frame(top, col, shown + 2, width, {}, Look::normal);
-    for (int i = 0; i < shown && first + i < count; ++i) {
-      put_entry(top + 1 + i, col + 1, width - 2, info, first + i, first + i == selection ? Look::focus : Look::normal);
-    }
-  }
+    void draw()
+    {
+        const auto dialog = window_info(dialog_);
+        if (!dialog) {
+            return;
+        }
+        const int frame_cols = std::min(COLS, 200);
+        const Grid grid(dialog_, std::max(10, frame_cols - 2));
+        const std::vector<Control> list = controls(grid);
+        const int visible_rows = std::max(1, std::min(grid.rows(), LINES - 3));
+        const int width = grid.cols() + 2;
+        const int height = visible_rows + 2;
+        left_ = std::max(0, (COLS - width) / 2);
+        top_ = std::max(0, (LINES - 1 - height) / 2);
 
-  // A key as an input event, given to the dialog as a script would give it.
-  void handle(bool function_key, wint_t key) {
-    InputEvent event;
-    event.kind = InputKind::key;
-    if (function_key) {
-      switch (key) {
-        case KEY_BTAB: event.key = VK_TAB; event.shift = true; break;
-        case KEY_UP: event.key = VK_UP; break;
-        case KEY_DOWN: event.key = VK_DOWN; break;
-        case KEY_LEFT: event.key = VK_LEFT; break;
-        case KEY_RIGHT: event.key = VK_RIGHT; break;
-        case KEY_HOME: event.key = VK_HOME; break;
-        case KEY_END: event.key = VK_END; break;
-        case KEY_PPAGE: event.key = VK_PRIOR; break;
-        case KEY_NPAGE: event.key = VK_NEXT; break;
-        case KEY_BACKSPACE: event.key = VK_BACK; break;
-        case KEY_DC: event.key = VK_DELETE; break;
-        case KEY_ENTER: event.key = VK_RETURN; break;
-        case KEY_F(1): event.key = VK_F1; break;
-        case KEY_F(4): event.key = VK_F4; break;
-        default: return;
-      }
-      apply_input(dialog_, event);
-      return;
-    }
-    switch (key) {
-      case L'\t': event.key = VK_TAB; break;
-      case L'\r':
-      case L'\n': event.key = VK_RETURN; break;
-      case 0x1B: event.key = VK_ESCAPE; break;
-      case L' ': event.key = VK_SPACE; break;
-      case 0x7F:
-      case 0x08: event.key = VK_BACK; break;
-      default: {
-        if (key < 0x20) {
-          return;
+        const Control* focus = nullptr;
+        for (const Control& control : list) {
+            focus = control.info.focused ? &control : focus;
         }
-        // A character goes to the edit that has the focus; elsewhere it has no meaning.
-        const HWND focus = GetFocus();
-        const auto info = focus != nullptr ? window_info(focus) : std::nullopt;
-        if (!info || !info->edit || info->parent != dialog_) {
-          return;
+        if (focus != nullptr) {
+            const int row = focus->cells.row;
+            if (row < scroll_)
+                scroll_ = row;
+            if (row >= scroll_ + visible_rows)
+                scroll_ = row - visible_rows + 1;
         }
-        event.kind = InputKind::type;
-        event.control = static_cast<int>(info->id);
-        const char32_t c = static_cast<char32_t>(key);
-        if (c < 0x10000) {
-          event.text.push_back(static_cast<char16_t>(c));
+        scroll_ = std::clamp(scroll_, 0, std::max(0, grid.rows() - visible_rows));
+
+        erase();
+        put_frame(top_, left_, height, width, dialog->text);
+        origin_row_ = top_ + 1 - scroll_;
+        origin_col_ = left_ + 1;
+        first_row_ = top_ + 1;
+        last_row_ = top_ + visible_rows;
+        for (const Control& control : list) {
+            if (control.kind == Kind::group)
+                draw_group(control);
+        }
+        int cursor_row = -1;
+        int cursor_col = -1;
+        for (const Control& control : list) {
+            if (control.kind != Kind::group)
+                draw_control(control, cursor_row, cursor_col);
+        }
+        if (scroll_ > 0)
+            put_ascii(top_, left_ + width - 8, 6, " more ", Look::title);
+        if (scroll_ + visible_rows < grid.rows())
+            put_ascii(top_ + height - 1, left_ + width - 8, 6, " more ", Look::title);
+        for (const Control& control : list) {
+            if (control.kind == Kind::combo && control.info.combo->dropped)
+                draw_list(control);
+        }
+        put_ascii(LINES - 1, 0, COLS, "Tab move  Space check/press  arrows choose  F4 list  Enter OK  Esc cancel");
+        if (cursor_row >= 0) {
+            curs_set(1);
+            move(cursor_row, cursor_col);
         } else {
-          event.text.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-          event.text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+            curs_set(0);
         }
-        break;
-      }
+        refresh();
     }
-    apply_input(dialog_, event);
-  }
 
-  HWND dialog_;
-  int scroll_ = 0;
-  int top_ = 0;
-  int left_ = 0;
-  int origin_row_ = 0;
-  int origin_col_ = 0;
-  int first_row_ = 0;
-  int last_row_ = 0;
+    bool row_shown(int screen_row) const { return screen_row >= first_row_ && screen_row <= last_row_; }
+
+    void draw_group(const Control& control)
+    {
+        const Cells& c = control.cells;
+        const int top = origin_row_ + c.row;
+        const int bottom = top + c.height - 1;
+        const int shown_top = std::max(top, first_row_ - 1);
+        const int shown_bottom = std::min(bottom, last_row_ + 1);
+        if (shown_top > shown_bottom) {
+            return;
+        }
+        // The part of the frame in view; its open ends are hidden under the dialog's own frame.
+        put_frame(shown_top, origin_col_ + c.col, shown_bottom - shown_top + 1, c.width,
+                  top >= first_row_ ? shown_text(control.info.text) : std::u16string(),
+                  control.info.enabled ? Look::normal : Look::dim);
+    }
+
+    void draw_control(const Control& control, int& cursor_row, int& cursor_col)
+    {
+        const WindowInfo& info = control.info;
+        const int row = origin_row_ + control.cells.row;
+        const int col = origin_col_ + control.cells.col;
+        const int width = control.cells.width;
+        if (!row_shown(row)) {
+            return;
+        }
+        const Look look = info.focused ? Look::focus : info.enabled ? Look::normal : Look::dim;
+        const std::u16string text = shown_text(info.text);
+        switch (control.kind) {
+        case Kind::check: {
+            const char16_t* box = (info.check & BST_INDETERMINATE) != 0 ? u"[-] "
+                : (info.check & BST_CHECKED) != 0                       ? u"[x] "
+                                                                        : u"[ ] ";
+            put_text(row, col, width, box + text, look);
+            break;
+        }
+        case Kind::radio:
+            put_text(row, col, width, ((info.check & BST_CHECKED) != 0 ? u"(*) " : u"( ) ") + text, look);
+            break;
+        case Kind::push: {
+            const auto dialog = window_info(dialog_);
+            const bool is_default =
+                (dialog && dialog->default_id != 0 && static_cast<int>(info.id) == dialog->default_id)
+                || (info.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+            const std::u16string label = (is_default ? u"<" : u"[") + text + (is_default ? u">" : u"]");
+            const int pad = std::max(0, (width - text_cells(label)) / 2);
+            put_text(row, col + pad, width - pad, label,
+                     info.focused                     ? Look::focus
+                         : is_default && info.enabled ? Look::bold
+                                                      : look);
+            break;
+        }
+        case Kind::text: put_text(row, col, width, text, info.enabled ? Look::normal : Look::dim); break;
+        case Kind::combo: {
+            const int cells = std::max(1, width - 2);
+            put_entry(row, col, cells, info, info.combo->selection, look);
+            put_text(row, col + cells, 2, u" v", look);
+            break;
+        }
+        case Kind::edit: {
+            std::u16string shown = (info.style & ES_PASSWORD) != 0 ? std::u16string(info.text.size(), u'*') : info.text;
+            const int caret = std::clamp(info.edit->selection_end, 0, static_cast<int>(shown.size()));
+            const int start = std::max(0, caret - (width - 1));
+            shown = shown.substr(static_cast<std::size_t>(start));
+            shown.resize(static_cast<std::size_t>(std::max(width, static_cast<int>(shown.size()))), u'_');
+            put_text(row, col, width, shown, look);
+            if (info.focused) {
+                cursor_row = row;
+                cursor_col = col + std::min(width - 1, caret - start);
+            }
+            break;
+        }
+        case Kind::slider: {
+            const TrackbarInfo& t = *info.trackbar;
+            const std::u16string value = kvwin::from_utf8(" " + std::to_string(t.position));
+            const int bar_width = std::max(1, width - 2 - text_cells(value));
+            put_text(row, col, width, u"[" + bar(t.min, t.max, t.position, bar_width) + u"]" + value, look);
+            break;
+        }
+        case Kind::progress: {
+            const ProgressInfo& p = *info.progress;
+            put_text(row, col, width, u"[" + bar(p.min, p.max, p.position, std::max(1, width - 2)) + u"]", look);
+            break;
+        }
+        case Kind::picture:
+        case Kind::group:
+        case Kind::other: break;
+        }
+    }
+
+    // An open list under its combo box (above it when there is no room below), scrolled to
+    // the selection.
+    void draw_list(const Control& control)
+    {
+        const WindowInfo& info = control.info;
+        const int count = static_cast<int>(info.combo->entries.size());
+        const int width = std::max(control.cells.width, 8);
+        const int col = std::min(origin_col_ + control.cells.col, std::max(0, COLS - width));
+        const int row = origin_row_ + control.cells.row;
+        const int below = LINES - 2 - row;
+        const int above = row - 1;
+        const int shown = std::max(1, std::min(count, std::max(below, above) - 2));
+        const int top = below - 2 >= std::min(count, 3) ? row + 1 : row - shown - 2;
+        const int selection = info.combo->selection;
+        const int first = std::clamp(selection - shown + 1, 0, std::max(0, count - shown));
+        clear_cells(top, col, shown + 2, width);
+        put_frame(top, col, shown + 2, width, {}, Look::normal);
+        for (int i = 0; i < shown && first + i < count; ++i) {
+            put_entry(top + 1 + i, col + 1, width - 2, info, first + i,
+                      first + i == selection ? Look::focus : Look::normal);
+        }
+    }
+
+    // A key as an input event, given to the dialog as a script would give it.
+    void handle(bool function_key, wint_t key)
+    {
+        InputEvent event;
+        event.kind = InputKind::key;
+        if (function_key) {
+            switch (key) {
+            case KEY_BTAB:
+                event.key = VK_TAB;
+                event.shift = true;
+                break;
+            case KEY_UP: event.key = VK_UP; break;
+            case KEY_DOWN: event.key = VK_DOWN; break;
+            case KEY_LEFT: event.key = VK_LEFT; break;
+            case KEY_RIGHT: event.key = VK_RIGHT; break;
+            case KEY_HOME: event.key = VK_HOME; break;
+            case KEY_END: event.key = VK_END; break;
+            case KEY_PPAGE: event.key = VK_PRIOR; break;
+            case KEY_NPAGE: event.key = VK_NEXT; break;
+            case KEY_BACKSPACE: event.key = VK_BACK; break;
+            case KEY_DC: event.key = VK_DELETE; break;
+            case KEY_ENTER: event.key = VK_RETURN; break;
+            case KEY_F(1): event.key = VK_F1; break;
+            case KEY_F(4): event.key = VK_F4; break;
+            default: return;
+            }
+            apply_input(dialog_, event);
+            return;
+        }
+        switch (key) {
+        case L'\t': event.key = VK_TAB; break;
+        case L'\r':
+        case L'\n': event.key = VK_RETURN; break;
+        case 0x1B: event.key = VK_ESCAPE; break;
+        case L' ': event.key = VK_SPACE; break;
+        case 0x7F:
+        case 0x08: event.key = VK_BACK; break;
+        default: {
+            if (key < 0x20) {
+                return;
+            }
+            // A character goes to the edit that has the focus; elsewhere it has no meaning.
+            const HWND focus = GetFocus();
+            const auto info = focus != nullptr ? window_info(focus) : std::nullopt;
+            if (!info || !info->edit || info->parent != dialog_) {
+                return;
+            }
+            event.kind = InputKind::type;
+            event.control = static_cast<int>(info->id);
+            const char32_t c = static_cast<char32_t>(key);
+            if (c < 0x10000) {
+                event.text.push_back(static_cast<char16_t>(c));
+            } else {
+                event.text.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+                event.text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+            }
+            break;
+        }
+        }
+        apply_input(dialog_, event);
+    }
+
+    HWND dialog_;
+    int scroll_ = 0;
+    int top_ = 0;
+    int left_ = 0;
+    int origin_row_ = 0;
+    int origin_col_ = 0;
+    int first_row_ = 0;
+    int last_row_ = 0;
 };
 
 }  // namespace
 
-void run_terminal_dialog(HWND dialog) {
-  TerminalSession session;
-  if (!session.active()) {
-    return;
-  }
-  DialogScreen(dialog).run();
+void run_terminal_dialog(HWND dialog)
+{
+    TerminalSession session;
+    if (!session.active()) {
+        return;
+    }
+    DialogScreen(dialog).run();
 }
 
 }  // namespace kvwin::detail

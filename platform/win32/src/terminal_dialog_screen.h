@@ -11,17 +11,17 @@ namespace kvwin::detail {
 // Opens the session for one screen (the first opens ncurses on standard input and output);
 // closes it when the last screen goes. active() is false when the terminal cannot be used.
 class TerminalSession {
- public:
-  TerminalSession();
-  ~TerminalSession();
-  TerminalSession(const TerminalSession&) = delete;
-  TerminalSession& operator=(const TerminalSession&) = delete;
+public:
+    TerminalSession();
+    ~TerminalSession();
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
 
-  bool active() const { return active_; }
-  static bool open();
+    bool active() const { return active_; }
+    static bool open();
 
- private:
-  bool active_ = false;
+private:
+    bool active_ = false;
 };
 
 // Text attributes of the screens.

@@ -14,58 +14,58 @@ namespace kvwin::detail {
 
 // The class's own state of a window (progress bar range, button check, ...).
 struct ControlState {
-  virtual ~ControlState();
+    virtual ~ControlState();
 };
 
 struct WindowClass {
-  std::u16string name;
-  WNDPROC proc = nullptr;
-  UINT style = 0;
-  HINSTANCE instance = nullptr;
-  HBRUSH background = nullptr;
-  bool builtin = false;
-  WORD atom = 0;
+    std::u16string name;
+    WNDPROC proc = nullptr;
+    UINT style = 0;
+    HINSTANCE instance = nullptr;
+    HBRUSH background = nullptr;
+    bool builtin = false;
+    WORD atom = 0;
 };
 
 // The font of a dialog: face, size and the dialog base units it gives.
 struct FontInfo {
-  std::u16string face;
-  int point_size = 0;
-  int base_x = 0;  // average character width, pixels
-  int base_y = 0;  // character height, pixels
+    std::u16string face;
+    int point_size = 0;
+    int base_x = 0;  // average character width, pixels
+    int base_y = 0;  // character height, pixels
 };
 
 struct Window {
-  HWND handle = nullptr;
-  std::shared_ptr<const WindowClass> window_class;
-  WNDPROC proc = nullptr;
-  HINSTANCE instance = nullptr;
-  DWORD style = 0;
-  DWORD ex_style = 0;
-  std::u16string text;
-  RECT rect{};       // window rectangle: the parent's client coordinates for a child, else screen
-  RECT insets{};     // frame and caption around the client area (left, top, right, bottom)
-  HWND parent = nullptr;
-  HWND owner = nullptr;
-  UINT_PTR id = 0;
-  LONG_PTR user_data = 0;
-  std::vector<HWND> children;  // in creation order (the tab order of a dialog)
-  std::unique_ptr<ControlState> state;
-  HFONT font = nullptr;
-  bool destroying = false;
-  bool needs_paint = true;  // changed since the last paint step (paint_window)
-  DWORD help_id = 0;        // help context id (WM_HELP)
+    HWND handle = nullptr;
+    std::shared_ptr<const WindowClass> window_class;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = nullptr;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    std::u16string text;
+    RECT rect{};    // window rectangle: the parent's client coordinates for a child, else screen
+    RECT insets{};  // frame and caption around the client area (left, top, right, bottom)
+    HWND parent = nullptr;
+    HWND owner = nullptr;
+    UINT_PTR id = 0;
+    LONG_PTR user_data = 0;
+    std::vector<HWND> children;  // in creation order (the tab order of a dialog)
+    std::unique_ptr<ControlState> state;
+    HFONT font = nullptr;
+    bool destroying = false;
+    bool needs_paint = true;  // changed since the last paint step (paint_window)
+    DWORD help_id = 0;        // help context id (WM_HELP)
 
-  // Dialogs.
-  bool is_dialog = false;
-  DLGPROC dialog_proc = nullptr;
-  LONG_PTR msg_result = 0;
-  LONG_PTR dialog_user = 0;
-  bool modal = false;  // run by DialogBoxParamW
-  bool ended = false;
-  INT_PTR end_result = 0;
-  FontInfo dialog_font;
-  int default_id = 0;  // DM_SETDEFID; 0: the first BS_DEFPUSHBUTTON control
+    // Dialogs.
+    bool is_dialog = false;
+    DLGPROC dialog_proc = nullptr;
+    LONG_PTR msg_result = 0;
+    LONG_PTR dialog_user = 0;
+    bool modal = false;  // run by DialogBoxParamW
+    bool ended = false;
+    INT_PTR end_result = 0;
+    FontInfo dialog_font;
+    int default_id = 0;  // DM_SETDEFID; 0: the first BS_DEFPUSHBUTTON control
 };
 
 // The window behind a handle; null when the handle is not a window.
@@ -75,16 +75,17 @@ std::shared_ptr<Window> checked_window(HWND handle);
 
 // The state of the class, made on first use.
 template <typename State>
-State& control_state(Window& w) {
-  if (!w.state) {
-    w.state = std::make_unique<State>();
-  }
-  auto* s = dynamic_cast<State*>(w.state.get());
-  if (s == nullptr) {
-    w.state = std::make_unique<State>();
-    s = static_cast<State*>(w.state.get());
-  }
-  return *s;
+State& control_state(Window& w)
+{
+    if (!w.state) {
+        w.state = std::make_unique<State>();
+    }
+    auto* s = dynamic_cast<State*>(w.state.get());
+    if (s == nullptr) {
+        w.state = std::make_unique<State>();
+        s = static_cast<State*>(w.state.get());
+    }
+    return *s;
 }
 
 // Built-in classes register themselves through this (called once, at first use).

@@ -78,7 +78,10 @@ protected:
     PnkScriptSetBandPathProc set_band_path_ = nullptr;
 };
 
-std::string narrow(const WCHAR* text) { return kvwin::to_utf8(text ? text : u""); }
+std::string narrow(const WCHAR* text)
+{
+    return kvwin::to_utf8(text ? text : u"");
+}
 
 // Every media size of the wide printer variant, at 360 and 720 dpi, is taken by the module:
 // its geometry is that of a row of the driver's own media size lists. The raster is kept
@@ -172,9 +175,9 @@ TEST_F(ExitsTest, UserDefinedPaperIsDeclaredOneMillimetreLargerThanItsRaster)
         const char* source;
         const char* size;
         int resolution;
-        int band_width;      // raster pixels sent of each row
-        int rows_sent;       // raster rows sent
-        int image_width;     // declared in the set-up record
+        int band_width;   // raster pixels sent of each row
+        int rows_sent;    // raster rows sent
+        int image_width;  // declared in the set-up record
         int image_height;
     };
     const Case cases[] = {
@@ -186,8 +189,7 @@ TEST_F(ExitsTest, UserDefinedPaperIsDeclaredOneMillimetreLargerThanItsRaster)
         SCOPED_TRACE(std::string(c.size) + (c.resolution == 0 ? " at 360 dpi" : " at 720 dpi"));
         restart_dump();
         configure(std::string("{\"media_source\": \"") + c.source + "\", \"media_size\": \"" + c.size
-                  + "\", \"res_color_mem\": \"Palette_Color\", \"resolution\": " + std::to_string(c.resolution)
-                  + "}");
+                  + "\", \"res_color_mem\": \"Palette_Color\", \"resolution\": " + std::to_string(c.resolution) + "}");
         establish();
         EXPECT_EQ(device_->m_band_width, c.band_width);
         begin();
@@ -329,10 +331,10 @@ TEST_F(ExitsTest, IdentityNamesAndOperatingSystemText)
     const Case cases[] = {
         {"names that fit", u62, u"PLOTHOST-FIFTEEN", VER_PLATFORM_WIN32_NT, 6, 1, std::string(62, 'u'),
          "PLOTHOST-FIFTEEN", "WinNT.6.1", 62, 16},
-        {"names beyond the buffers", std::u16string(70, u'v'), std::u16string(40, u'C'), VER_PLATFORM_WIN32_NT, 5,
-         1, std::string(62, 'v'), std::string(32, 'C'), "WinNT.5.1", 62, 32},
-        {"one byte a character in code page 1252", std::u16string(63, u'\u00e9'), u"H\u00d6ST",
-         VER_PLATFORM_WIN32_NT, 4, 0, kvwin::to_utf8(std::u16string(62, u'\u00e9')), "H\u00d6ST", "WinNT.4.0", 62, 4},
+        {"names beyond the buffers", std::u16string(70, u'v'), std::u16string(40, u'C'), VER_PLATFORM_WIN32_NT, 5, 1,
+         std::string(62, 'v'), std::string(32, 'C'), "WinNT.5.1", 62, 32},
+        {"one byte a character in code page 1252", std::u16string(63, u'\u00e9'), u"H\u00d6ST", VER_PLATFORM_WIN32_NT,
+         4, 0, kvwin::to_utf8(std::u16string(62, u'\u00e9')), "H\u00d6ST", "WinNT.4.0", 62, 4},
         {"Windows 10", u"user", u"HOST", VER_PLATFORM_WIN32_NT, 10, 0, "user", "HOST", "WinNT.", 4, 4},
         {"another platform", u"user", u"HOST", 1, 4, 10, "user", "HOST", "WinNT.", 4, 4},
     };
@@ -386,5 +388,5 @@ TEST_F(ExitsTest, PaletteThatCannotBeWrittenIsASevereError)
     EXPECT_EQ(device_->get_initial_options().palette().get_change_stamp(), renderer_stamp);
 }
 
-} // namespace
-} // namespace pageout_test
+}  // namespace
+}  // namespace pageout_test

@@ -46,4 +46,4 @@ TEST_F(HostRanges, ListPositionsAreTheRowsOfTheDriversLists)
     }
 }
 
-} // namespace
+}  // namespace

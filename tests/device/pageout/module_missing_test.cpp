@@ -39,4 +39,4 @@ TEST_F(ModuleMissingTest, EveryPageStartShowsTheMessageThenFails)
     }
 }
 
-} // namespace
+}  // namespace

@@ -27,7 +27,7 @@ Proc bind(HMODULE module, const char* name)
     return reinterpret_cast<Proc>(reinterpret_cast<void (*)()>(address));
 }
 
-} // namespace
+}  // namespace
 
 ModuleScript& script()
 {
@@ -103,7 +103,7 @@ ssize_t read_memory(void* context, unsigned char* buffer, std::size_t length)
     return static_cast<ssize_t>(n);
 }
 
-} // namespace
+}  // namespace
 
 bool decode_stream(const std::string& stream, DecodedPage& page)
 {
@@ -121,7 +121,8 @@ bool decode_stream(const std::string& stream, DecodedPage& page)
         page.pixels.assign(static_cast<std::size_t>(page.bytes_per_line) * page.height, 0);
         for (unsigned y = 0; ok && y < page.height; ++y)
             ok = cupsRasterReadPixels(raster, page.pixels.data() + static_cast<std::size_t>(y) * page.bytes_per_line,
-                                      page.bytes_per_line) == page.bytes_per_line;
+                                      page.bytes_per_line)
+                == page.bytes_per_line;
     }
     cupsRasterClose(raster);
     return ok;
@@ -258,4 +259,4 @@ std::vector<nlohmann::json> PageOutTest::dump() const
     return lines;
 }
 
-} // namespace pageout_test
+}  // namespace pageout_test

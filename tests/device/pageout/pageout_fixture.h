@@ -106,4 +106,4 @@ protected:
     std::string output_path_;
 };
 
-} // namespace pageout_test
+}  // namespace pageout_test

@@ -92,8 +92,8 @@ TEST_P(RoundTripTest, EveryPixelOfTheSentRowsArrives)
                 const std::uint32_t word = device_->m_palette.get_entry(index);
                 rgb = {int((word >> 16) & 0xFF), int((word >> 8) & 0xFF), int(word & 0xFF)};
             } else if (c.color_system == kColorSystemRgb32) {
-                std::uint32_t value = static_cast<std::uint32_t>(((x * 5 + row * 40) & 0xFF) | ((x * 3 & 0xFF) << 8) |
-                                                                 ((row * 50 & 0xFF) << 16));
+                std::uint32_t value = static_cast<std::uint32_t>(((x * 5 + row * 40) & 0xFF) | ((x * 3 & 0xFF) << 8)
+                                                                 | ((row * 50 & 0xFF) << 16));
                 if (x == 0)
                     value = 0;  // stored black and white are exchanged: prints white
                 if (x == 1)
@@ -144,7 +144,9 @@ INSTANTIATE_TEST_SUITE_P(ColorSystems, RoundTripTest,
                          ::testing::Values(ColorSystemCase{"Palette_Color", kColorSystemIndex8},
                                            ColorSystemCase{"True_Color", kColorSystemRgb32},
                                            ColorSystemCase{"Monochrome", kColorSystemBitonal}),
-                         [](const ::testing::TestParamInfo<ColorSystemCase>& info) { return std::string(info.param.entry); });
+                         [](const ::testing::TestParamInfo<ColorSystemCase>& info) {
+                             return std::string(info.param.entry);
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // Bands, chunks, copies
@@ -663,5 +665,5 @@ TEST_F(PageOutTest, AnOverlongPlotFileNameIsRefused)
     EXPECT_FALSE(device_->m_plotter_io->is_document_open());
 }
 
-} // namespace
-} // namespace pageout_test
+}  // namespace
+}  // namespace pageout_test

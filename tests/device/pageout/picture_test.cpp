@@ -136,7 +136,8 @@ TEST_F(PictureTest, ASwapColourFoundElsewhereIsUsedAndTheComparedEntryPrintsIt)
     EXPECT_EQ(device_->m_compare_index[0], compare);
     EXPECT_EQ(device_->m_swap_index[0], swap);
     // Dots drawn with the compared index print the replacement, as moved image pixels do.
-    const std::vector<Rgb> printed = print_indices({static_cast<std::uint8_t>(compare), static_cast<std::uint8_t>(swap)});
+    const std::vector<Rgb> printed =
+        print_indices({static_cast<std::uint8_t>(compare), static_cast<std::uint8_t>(swap)});
     ASSERT_EQ(printed.size(), 2u);
     EXPECT_EQ(printed[0], palette_color(swap));
     EXPECT_EQ(printed[1], palette_color(swap));
@@ -196,9 +197,11 @@ TEST_F(PictureTest, GreyOutputClearsColumnTwoForPapersWithoutTheMonoGammaFlag)
     };
     const Case cases[] = {
         // Grey palette, Matte Black paper 0 (no flag): cleared.
-        {R"json({"res_color_mem": "Palette_Grayscale", "resolution": 0, "custom": {"PaperKindMode_mk_mono": 0}})json", 0},
+        {R"json({"res_color_mem": "Palette_Grayscale", "resolution": 0, "custom": {"PaperKindMode_mk_mono": 0}})json",
+         0},
         // Grey palette, paper 3 of list B (flagged): kept.
-        {R"json({"res_color_mem": "Palette_Grayscale", "resolution": 0, "custom": {"PaperKindMode_mk_mono": 3}})json", 16},
+        {R"json({"res_color_mem": "Palette_Grayscale", "resolution": 0, "custom": {"PaperKindMode_mk_mono": 3}})json",
+         16},
         // 1-bit rows, paper 0: cleared.
         {R"json({"res_color_mem": "Monochrome", "resolution": 0, "custom": {"PaperKindMode_mk_mono": 0}})json", 0},
         // Colour: kept.
@@ -225,5 +228,5 @@ TEST_F(PictureTest, GreyOutputClearsColumnTwoForPapersWithoutTheMonoGammaFlag)
     }
 }
 
-} // namespace
-} // namespace pageout_test
+}  // namespace
+}  // namespace pageout_test

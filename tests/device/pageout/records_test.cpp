@@ -34,7 +34,7 @@ protected:
 
 TEST_F(RecordsTest, DensityFactorsFollowTheInkDensity)
 {
-    const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 1024}, {10, 1126}, {-7, 952},
+    const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 1024},  {10, 1126}, {-7, 952},
                                                            {-33, 686}, {-50, 512}, {50, 1536}};
     for (const auto& [density, factor] : cases) {
         device_->m_ink_density = density;
@@ -240,5 +240,5 @@ TEST_F(RecordsTest, ErrorCodesBecomeTexts)
     }
 }
 
-} // namespace
-} // namespace pageout_test
+}  // namespace
+}  // namespace pageout_test

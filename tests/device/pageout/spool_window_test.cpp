@@ -118,5 +118,5 @@ TEST_F(SpoolWindowTest, TheTemplateTellsWhereThePageGoes)
     EXPECT_LT(nothing.picture_left, file.picture_left);
 }
 
-} // namespace
-} // namespace pageout_test
+}  // namespace
+}  // namespace pageout_test

@@ -157,8 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HeightCase{"Rgb1000Wide", kColorSystemRgb32, 0xFFFFFFFFu, false, 1000, 1000, 4000, bands(131, 7, 83)},
         HeightCase{"Index1000Wide", kColorSystemIndex8, 0xFFFFFFFFu, false, 1000, 1000, 1000, bands(524, 1, 476)},
-        HeightCase{"BitonalBits1000Wide", kColorSystemBitonal, 0xFFFFFFFFu, true, 1000, 5000, 128,
-                   bands(4096, 1, 904)},
+        HeightCase{"BitonalBits1000Wide", kColorSystemBitonal, 0xFFFFFFFFu, true, 1000, 5000, 128, bands(4096, 1, 904)},
         HeightCase{"BitonalCodes1000Wide", kColorSystemBitonal, 0xFF000000u, true, 1000, 1000, 1000,
                    bands(524, 1, 476)},
         HeightCase{"SmallImageInOneBand", kColorSystemRgb32, 0xFFFFFFFFu, false, 1000, 50, 4000, {50}},
@@ -204,8 +203,8 @@ TEST_F(BandedImages, RgbRequestCarriesTheSourcesValuesAndRgbColours)
     EXPECT_NE(r.colour_table, nullptr);
     EXPECT_EQ(r.clip_points, nullptr);
     EXPECT_EQ(r.clip_word_a, 0);
-    EXPECT_EQ(r.reserved_40 | r.reserved_156 | r.reserved_160 | r.reserved_164 | r.reserved_180 | r.reserved_184 |
-                  r.reserved_188,
+    EXPECT_EQ(r.reserved_40 | r.reserved_156 | r.reserved_160 | r.reserved_164 | r.reserved_180 | r.reserved_184
+                  | r.reserved_188,
               0);
     EXPECT_EQ(r.reserved_68 | r.reserved_152 | r.unset_51 | r.unset_55 | r.unset_59, 0);
     EXPECT_EQ(source.band_out_at_fetch, std::vector<int>{1});
@@ -336,7 +335,8 @@ TEST_F(BandedImages, BandsArriveTopDownAtThePointsFlippedRow)
     for (int r = 0; r < height; ++r)
         for (int k = 0; k < 8; ++k)
             source.pixels[static_cast<std::size_t>(r * source.stride + k * 4)] = static_cast<std::uint8_t>(r + 1),
-            source.pixels[static_cast<std::size_t>(r * source.stride + k * 4 + 3)] = 0xFF;
+                                                                           source.pixels[static_cast<std::size_t>(
+                                                                               r * source.stride + k * 4 + 3)] = 0xFF;
     draw(source, 2, 20);
     EXPECT_EQ(source.band_heights(), std::vector<int>(5, 1));
     for (int r = 0; r < height; ++r) {

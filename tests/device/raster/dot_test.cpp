@@ -22,8 +22,8 @@ TEST_F(DotDevice, SingleDotsLandOnTheFlippedRowAndOutsideDotsAreIgnored)
         raster_plotter_draw_dci_dot(device, &rendition, &p, nullptr);
     EXPECT_EQ(written(), (RasterCells{{0, kMaxY}, {kMaxX, 0}}));
 
-    const KT_DCI_Point outside[] = {{-1, 5, 0}, {5, kMaxY + 1, 0}, {kMaxX + 1, 0, 0}, {0, -1, 0},
-                                    {INT_MIN, INT_MAX, 0}};
+    const KT_DCI_Point outside[] = {
+        {-1, 5, 0}, {5, kMaxY + 1, 0}, {kMaxX + 1, 0, 0}, {0, -1, 0}, {INT_MIN, INT_MAX, 0}};
     for (const KT_DCI_Point& p : outside)
         raster_plotter_draw_dci_dot(device, &rendition, &p, nullptr);
     EXPECT_EQ(written().size(), 2u);
@@ -135,26 +135,25 @@ TEST_P(BlockDots, CoverTheClampedBlock)
     EXPECT_EQ(written(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, BlockDots,
-    ::testing::Values(
-        // 720 dpi: host x - 1 .. x + 2 and y - 1 .. y + 2.
-        BlockCase{"At720Inside", 720, 10, 10, 9, kMaxY - 12, 4},
-        BlockCase{"At720RightEdge", 720, kMaxX, 5, kMaxX - 3, kMaxY - 7, 4},
-        BlockCase{"At720Bottom", 720, 5, 0, 4, kMaxY - 3, 4},
-        BlockCase{"At720Top", 720, 5, kMaxY, 4, 0, 4},
-        BlockCase{"At720LeftEdge", 720, 0, 5, 0, kMaxY - 7, 4},
-        BlockCase{"At720FarLeftDrawsNothing", 720, -5, 5, -5, kMaxY - 7, 4},
-        BlockCase{"At720HalfOffLeft", 720, -2, 5, -2, kMaxY - 7, 4},
-        BlockCase{"At720FarBelowClampsToBottom", 720, 5, INT_MIN, 4, kMaxY - 3, 4},
-        BlockCase{"At720FarAboveClampsToTop", 720, 5, INT_MAX, 4, 0, 4},
-        // 401 to 600 dpi: host x .. x + 1 and y .. y + 1.
-        BlockCase{"At600Inside", 600, 10, 10, 10, kMaxY - 11, 2},
-        BlockCase{"At600Top", 600, 5, kMaxY, 5, 0, 2},
-        BlockCase{"At600RightEdge", 600, kMaxX, 5, kMaxX - 1, kMaxY - 6, 2},
-        BlockCase{"At600Bottom", 600, 5, 0, 5, kMaxY - 1, 2},
-        BlockCase{"At401FarRight", 401, INT_MAX, 5, kMaxX - 1, kMaxY - 6, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Blocks, BlockDots,
+                         ::testing::Values(
+                             // 720 dpi: host x - 1 .. x + 2 and y - 1 .. y + 2.
+                             BlockCase{"At720Inside", 720, 10, 10, 9, kMaxY - 12, 4},
+                             BlockCase{"At720RightEdge", 720, kMaxX, 5, kMaxX - 3, kMaxY - 7, 4},
+                             BlockCase{"At720Bottom", 720, 5, 0, 4, kMaxY - 3, 4},
+                             BlockCase{"At720Top", 720, 5, kMaxY, 4, 0, 4},
+                             BlockCase{"At720LeftEdge", 720, 0, 5, 0, kMaxY - 7, 4},
+                             BlockCase{"At720FarLeftDrawsNothing", 720, -5, 5, -5, kMaxY - 7, 4},
+                             BlockCase{"At720HalfOffLeft", 720, -2, 5, -2, kMaxY - 7, 4},
+                             BlockCase{"At720FarBelowClampsToBottom", 720, 5, INT_MIN, 4, kMaxY - 3, 4},
+                             BlockCase{"At720FarAboveClampsToTop", 720, 5, INT_MAX, 4, 0, 4},
+                             // 401 to 600 dpi: host x .. x + 1 and y .. y + 1.
+                             BlockCase{"At600Inside", 600, 10, 10, 10, kMaxY - 11, 2},
+                             BlockCase{"At600Top", 600, 5, kMaxY, 5, 0, 2},
+                             BlockCase{"At600RightEdge", 600, kMaxX, 5, kMaxX - 1, kMaxY - 6, 2},
+                             BlockCase{"At600Bottom", 600, 5, 0, 5, kMaxY - 1, 2},
+                             BlockCase{"At401FarRight", 401, INT_MAX, 5, kMaxX - 1, kMaxY - 6, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DotDevice, ClippedBlockDotWritesExactlyThePixelsInsideTheClip)
 {
@@ -265,23 +264,23 @@ TEST_P(BadColorSystem, RaisesTheSevereDeviceError)
     EXPECT_TRUE(written().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Actions, BadColorSystem,
-    ::testing::Values(
-        BadSystemCase{"Dot", u"raster_plotter_draw_dci_dot",
-                      [](RASTER_Driver* d, const KT_Rendition* r) {
-                          const KT_DCI_Point p{1, 1, 0};
-                          raster_plotter_draw_dci_dot(d, r, &p, nullptr);
-                      }},
-        // The block dot throws before its block, even for a point off the page.
-        BadSystemCase{"BlockDot", u"raster_plotter_draw_over400dpi_dci_dot",
-                      [](RASTER_Driver* d, const KT_Rendition* r) {
-                          const KT_DCI_Point p{-100, -100, 0};
-                          raster_plotter_draw_over400dpi_dci_dot(d, r, &p, nullptr);
-                      }},
-        BadSystemCase{"Clear", u"raster_plotter_clear_drawing_buffer",
-                      [](RASTER_Driver* d, const KT_Rendition*) { raster_plotter_clear_drawing_buffer(d); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Actions, BadColorSystem,
+                         ::testing::Values(BadSystemCase{"Dot", u"raster_plotter_draw_dci_dot",
+                                                         [](RASTER_Driver* d, const KT_Rendition* r) {
+                                                             const KT_DCI_Point p{1, 1, 0};
+                                                             raster_plotter_draw_dci_dot(d, r, &p, nullptr);
+                                                         }},
+                                           // The block dot throws before its block, even for a point off the page.
+                                           BadSystemCase{"BlockDot", u"raster_plotter_draw_over400dpi_dci_dot",
+                                                         [](RASTER_Driver* d, const KT_Rendition* r) {
+                                                             const KT_DCI_Point p{-100, -100, 0};
+                                                             raster_plotter_draw_over400dpi_dci_dot(d, r, &p, nullptr);
+                                                         }},
+                                           BadSystemCase{"Clear", u"raster_plotter_clear_drawing_buffer",
+                                                         [](RASTER_Driver* d, const KT_Rendition*) {
+                                                             raster_plotter_clear_drawing_buffer(d);
+                                                         }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DotDevice, BadColorSystemSingleDotOffThePageIsSimplyDropped)
 {

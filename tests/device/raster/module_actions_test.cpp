@@ -51,8 +51,8 @@ protected:
         Ivra::DataModel model(Ivra::DataModelAttributes::UnsignedInteger, Ivra::DataModelAttributes::Bits32, 32);
         Ivra::ImagePixel zero(model.pixelType());
         zero.setToZero();
-        device->m_raster.m_image = new Ivra::Image(Ivra::Size{max_x + 1, max_y + 1}, &model, zero,
-                                                   Ivra::Image::TileSize(5));
+        device->m_raster.m_image =
+            new Ivra::Image(Ivra::Size{max_x + 1, max_y + 1}, &model, zero, Ivra::Image::TileSize(5));
         device->m_raster.m_context = device->m_raster.m_image->createContext(Ivra::Image::ReadWrite, 4);
         device->m_raster.m_width = max_x + 1;
         device->m_raster.m_height = max_y + 1;

@@ -31,10 +31,9 @@ void RasterDevice::make_page(std::int32_t color_system, std::int32_t max_x, std:
         Ivra::RgbColor palette[256] = {};
         device->m_raster.create_indexed_image(max_x + 1, max_y + 1, palette);
     } else {
-        device->m_raster.create_image(max_x + 1, max_y + 1,
-                                      color_system == kColorSystemRgb32 ? Raster_Buffer::pixel_kind_32bit
-                                                                        : Raster_Buffer::pixel_kind_1bit,
-                                      3);
+        device->m_raster.create_image(
+            max_x + 1, max_y + 1,
+            color_system == kColorSystemRgb32 ? Raster_Buffer::pixel_kind_32bit : Raster_Buffer::pixel_kind_1bit, 3);
     }
     ASSERT_TRUE(device->m_raster.is_drawable());
 }

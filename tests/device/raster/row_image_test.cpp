@@ -94,14 +94,26 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Index8Substitution,
     ::testing::Values(
         SubstitutionCase{"Off", 0, 0, {5, -1, -1}, {9, -1, -1}, 0, {0, 5, 9, 7, 200, 255}, {0, 5, 9, 7, 200, 255}},
-        SubstitutionCase{"Draw2BlackKeepsIndexZero", 1, 1, {5, -1, -1}, {9, -1, -1}, 0x1A7,
-                         {0, 5, 9, 7, 200, 255}, {0, 0xA7, 0xA7, 0xA7, 0xA7, 0xA7}},
-        SubstitutionCase{"FirstMatchingRowWins", 1, 0, {5, 5, 7}, {9, 12, 200}, 0, {0, 5, 9, 7, 200, 6},
-                         {0, 9, 9, 200, 200, 6}},
-        SubstitutionCase{"RowWithoutCompareIndexIsSkipped", 1, 0, {-1, 5, -1}, {9, 12, -1}, 0, {5, 5, 0, 1, 2, 3},
+        SubstitutionCase{"Draw2BlackKeepsIndexZero",
+                         1,
+                         1,
+                         {5, -1, -1},
+                         {9, -1, -1},
+                         0x1A7,
+                         {0, 5, 9, 7, 200, 255},
+                         {0, 0xA7, 0xA7, 0xA7, 0xA7, 0xA7}},
+        SubstitutionCase{
+            "FirstMatchingRowWins", 1, 0, {5, 5, 7}, {9, 12, 200}, 0, {0, 5, 9, 7, 200, 6}, {0, 9, 9, 200, 200, 6}},
+        SubstitutionCase{"RowWithoutCompareIndexIsSkipped",
+                         1,
+                         0,
+                         {-1, 5, -1},
+                         {9, 12, -1},
+                         0,
+                         {5, 5, 0, 1, 2, 3},
                          {12, 12, 0, 1, 2, 3}},
-        SubstitutionCase{"SwapIndexLowByte", 1, 0, {255, -1, -1}, {0x101, -1, -1}, 0, {255, 254, 0, 1, 2, 3},
-                         {1, 254, 0, 1, 2, 3}}),
+        SubstitutionCase{
+            "SwapIndexLowByte", 1, 0, {255, -1, -1}, {0x101, -1, -1}, 0, {255, 254, 0, 1, 2, 3}, {1, 254, 0, 1, 2, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Host RGB32 bytes (blue, green, red, top) stored as red, green, blue, top with black and
@@ -110,10 +122,10 @@ TEST_F(RowImages, Rgb32ByteOrderAndTheBlackWhiteExchange)
 {
     make_page(kColorSystemRgb32, kMaxX, kMaxY);
     const std::uint8_t row[] = {
-        0, 0, 255, 0x42,          // red
-        255, 255, 255, 0x00,      // white
-        0, 0, 0, 0x07,            // black
-        0x30, 0x20, 0x10, 0x99,   // a colour
+        0,    0,    255,  0x42,  // red
+        255,  255,  255,  0x00,  // white
+        0,    0,    0,    0x07,  // black
+        0x30, 0x20, 0x10, 0x99,  // a colour
     };
     const KT_DCI_Point start{5, 5, 0};
     const KT_DCI_Point end{8, 5, 0};

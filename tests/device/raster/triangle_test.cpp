@@ -27,8 +27,7 @@ void KD_Fill_2DI_Polygon(KT_Renderer_Data*, const KT_Rendition*, std::int32_t co
     g_fills.push_back({std::vector<KT_DCI_Point>(points, points + count), fill_kind, weight, wide, outline});
 }
 
-void KD_Standard_Draw_DCI_Polytriangle(KT_Renderer_Data*, const KT_Rendition*, std::int32_t count,
-                                       const KT_DCI_Point*)
+void KD_Standard_Draw_DCI_Polytriangle(KT_Renderer_Data*, const KT_Rendition*, std::int32_t count, const KT_DCI_Point*)
 {
     g_standard_counts.push_back(count);
 }
@@ -62,9 +61,9 @@ TEST_F(Triangles, AStripOfFivePointsIsThreeTrianglesAndTwoPointsNone)
         EXPECT_FALSE(g_fills[k].outline);
     }
     // Wider than high only when strictly so.
-    EXPECT_TRUE(g_fills[0].wide);    // 10 x 5
-    EXPECT_FALSE(g_fills[1].wide);   // 10 x 20
-    EXPECT_FALSE(g_fills[2].wide);   // 10 x 16
+    EXPECT_TRUE(g_fills[0].wide);   // 10 x 5
+    EXPECT_FALSE(g_fills[1].wide);  // 10 x 20
+    EXPECT_FALSE(g_fills[2].wide);  // 10 x 16
 
     g_fills.clear();
     raster_plotter_draw_dci_polytriangle(device, &rendition, 2, kFivePoints.data());
@@ -105,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TriangleWeights,
                                            WeightCase{720, 2.0f, 144}, WeightCase{360, 0.01f, 1},
                                            WeightCase{360, 1e30f, INT32_MAX}),
                          [](const auto& info) {
-                             return "Case" + std::to_string(info.index) + "Dpi" + std::to_string(info.param.dpi) +
-                                    "Gives" + std::to_string(info.param.weight);
+                             return "Case" + std::to_string(info.index) + "Dpi" + std::to_string(info.param.dpi)
+                                 + "Gives" + std::to_string(info.param.weight);
                          });
 
 TEST_F(Triangles, ClippedOrPatternedStripsGoWholeToTheStandardRoutine)

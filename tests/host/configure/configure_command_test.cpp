@@ -170,8 +170,9 @@ TEST_F(ConfigureCommand, ScriptedChangesReachTheNextPlot)
         pictures.push_back(entry.path().filename().string());
     }
     std::sort(pictures.begin(), pictures.end());
-    EXPECT_EQ(pictures, (std::vector<std::string>{"01-ZANTO_Custom_Properties-open.png", "02-Paper_Config-open.png",
-                                                  "03-ZANTO_Custom_Properties-end.png"}));
+    EXPECT_EQ(pictures,
+              (std::vector<std::string>{"01-ZANTO_Custom_Properties-open.png", "02-Paper_Config-open.png",
+                                        "03-ZANTO_Custom_Properties-end.png"}));
     Picture picture;
     ASSERT_TRUE(read_png(shots / pictures.front(), picture));
     EXPECT_GT(picture.width, 300u);
@@ -260,9 +261,9 @@ class ConfigureScreen : public ConfigureCommand {
 protected:
     std::unique_ptr<PtyProgram> start(int rows, int cols)
     {
-        auto program = std::make_unique<PtyProgram>(kKavel.string(),
-                                                    std::vector<std::string>{"configure", "--config", config().string()},
-                                                    scratch_.path().string(), environment(), rows, cols);
+        auto program = std::make_unique<PtyProgram>(
+            kKavel.string(), std::vector<std::string>{"configure", "--config", config().string()},
+            scratch_.path().string(), environment(), rows, cols);
         EXPECT_TRUE(program->wait_for("ZANTO Custom Properties")) << program->output();
         return program;
     }

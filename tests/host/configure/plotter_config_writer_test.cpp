@@ -36,32 +36,48 @@ TEST(WithCustomItems, ChangesOnlyTheNamedValues)
 {
     const EditCase cases[] = {
         {"replaces values in place, keeps spacing, order and other fields",
-         "{\n  \"copies\": 2,\n  \"custom\": {\n    \"RASTER_Draw2Black\": false,\n    \"PaperKindMode_mk_color\":   0,\n"
+         "{\n  \"copies\": 2,\n  \"custom\": {\n    \"RASTER_Draw2Black\": false,\n    \"PaperKindMode_mk_color\":   "
+         "0,\n"
          "    \"Device_ID\": 2\n  }\n}\n",
          kPaperAndBlack,
-         "{\n  \"copies\": 2,\n  \"custom\": {\n    \"RASTER_Draw2Black\": true,\n    \"PaperKindMode_mk_color\":   3,\n"
+         "{\n  \"copies\": 2,\n  \"custom\": {\n    \"RASTER_Draw2Black\": true,\n    \"PaperKindMode_mk_color\":   "
+         "3,\n"
          "    \"Device_ID\": 2\n  }\n}\n"},
         {"adds missing items after the last one, with its indentation",
          "{\n  \"custom\": {\n    \"Device_ID\": 2\n  }\n}\n", kPaperAndBlack,
-         "{\n  \"custom\": {\n    \"Device_ID\": 2,\n    \"PaperKindMode_mk_color\": 3,\n    \"RASTER_Draw2Black\": true\n  }\n}\n"},
+         "{\n  \"custom\": {\n    \"Device_ID\": 2,\n    \"PaperKindMode_mk_color\": 3,\n    \"RASTER_Draw2Black\": "
+         "true\n  }\n}\n"},
         {"adds to a one-line object on its line",
-         R"({ "custom": { "Device_ID": 2 } })", {{"FeedOffset_360", false, -70}},
+         R"({ "custom": { "Device_ID": 2 } })",
+         {{"FeedOffset_360", false, -70}},
          R"({ "custom": { "Device_ID": 2, "FeedOffset_360": -70 } })"},
-        {"fills an empty object", R"({"custom": {}})", {{"CartrigeOpt", false, 1}}, R"({"custom": { "CartrigeOpt": 1 }})"},
+        {"fills an empty object",
+         R"({"custom": {}})",
+         {{"CartrigeOpt", false, 1}},
+         R"({"custom": { "CartrigeOpt": 1 }})"},
         {"adds the object to a file without one, one member a line",
          "{\n  \"media_source\": \"P0\",\n  \"copies\": 1\n}\n", kPaperAndBlack,
          "{\n  \"media_source\": \"P0\",\n  \"copies\": 1,\n  \"custom\": {\n    \"PaperKindMode_mk_color\": 3,\n"
          "    \"RASTER_Draw2Black\": true\n  }\n}\n"},
-        {"adds the object to a one-line file on its line", R"({"copies": 1})", {{"Device_ID", false, 0}},
+        {"adds the object to a one-line file on its line",
+         R"({"copies": 1})",
+         {{"Device_ID", false, 0}},
          R"({"copies": 1, "custom": { "Device_ID": 0 }})"},
-        {"adds the object to an empty object", "{}", {{"Device_ID", false, 1}},
+        {"adds the object to an empty object",
+         "{}",
+         {{"Device_ID", false, 1}},
          "{\n  \"custom\": {\n    \"Device_ID\": 1\n  }\n}"},
-        {"makes a new file from nothing", "", {{"Device_ID", false, 1}},
+        {"makes a new file from nothing",
+         "",
+         {{"Device_ID", false, 1}},
          "{\n  \"custom\": {\n    \"Device_ID\": 1\n  }\n}\n"},
         {"is not misled by braces, quotes and escapes inside texts",
-         "{\"plot_file\": \"a}\\\"{b,\", \"custom\": {\"RASTER_Draw2Black\": true}}", {{"RASTER_Draw2Black", true, 0}},
+         "{\"plot_file\": \"a}\\\"{b,\", \"custom\": {\"RASTER_Draw2Black\": true}}",
+         {{"RASTER_Draw2Black", true, 0}},
          "{\"plot_file\": \"a}\\\"{b,\", \"custom\": {\"RASTER_Draw2Black\": false}}"},
-        {"finds a name written with escapes", "{\"custom\": {\"\\u0044evice_ID\": 3}}", {{"Device_ID", false, 0}},
+        {"finds a name written with escapes",
+         "{\"custom\": {\"\\u0044evice_ID\": 3}}",
+         {{"Device_ID", false, 0}},
          "{\"custom\": {\"\\u0044evice_ID\": 0}}"},
         {"leaves a text untouched when nothing is set", "{ \"copies\" : 4 }\n", {}, "{ \"copies\" : 4 }\n"},
     };
@@ -93,8 +109,9 @@ class ReplaceConfigFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = fs::temp_directory_path() / ("kv_writer_" + std::to_string(getpid()) + "_"
-                                               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ = fs::temp_directory_path()
+            / ("kv_writer_" + std::to_string(getpid()) + "_"
+               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }

@@ -123,7 +123,10 @@ void PtyProgram::type(const std::string& keys)
     read_available(0);
 }
 
-void PtyProgram::signal(int signal_number) { kill(pid_, signal_number); }
+void PtyProgram::signal(int signal_number)
+{
+    kill(pid_, signal_number);
+}
 
 int PtyProgram::wait_exit()
 {

@@ -24,8 +24,8 @@ protected:
     void SetUp() override
     {
         folder_ = fs::temp_directory_path()
-                  / ("kv_terminal_" + std::to_string(getpid()) + "_"
-                     + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            / ("kv_terminal_" + std::to_string(getpid()) + "_"
+               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -150,7 +150,7 @@ TEST_F(TerminalDialog, OwnerDrawnEntriesShowTheColourTheOwnerDraws)
 TEST_F(TerminalDialog, WithoutATerminalTheDialogIsCancelled)
 {
     const std::string command = std::string(KV_TEST_PROBE) + " " + (folder_ / "out.txt").string() + " < /dev/null > "
-                                + (folder_ / "log.txt").string() + " 2>&1";
+        + (folder_ / "log.txt").string() + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(left_in_dialog().at("result"), "2");
 }

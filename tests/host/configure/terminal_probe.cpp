@@ -100,11 +100,11 @@ struct Result {
 void record(HWND dialog)
 {
     const LRESULT selection = SendDlgItemMessageW(dialog, kList, CB_GETCURSEL, 0, 0);
-    g_result.lines = "check=" + std::to_string(IsDlgButtonChecked(dialog, kCheck)) + "\n" + "list="
-                     + std::to_string(selection) + "\n" + "edit=" + text_of(dialog, kEdit) + "\n" + "slider="
-                     + std::to_string(SendDlgItemMessageW(dialog, kSlider, TBM_GETPOS, 0, 0)) + "\n"
-                     + "last=" + text_of(dialog, kLast) + "\n" + "colors="
-                     + std::to_string(SendDlgItemMessageW(dialog, kColors, CB_GETCURSEL, 0, 0)) + "\n";
+    g_result.lines = "check=" + std::to_string(IsDlgButtonChecked(dialog, kCheck)) + "\n"
+        + "list=" + std::to_string(selection) + "\n" + "edit=" + text_of(dialog, kEdit) + "\n"
+        + "slider=" + std::to_string(SendDlgItemMessageW(dialog, kSlider, TBM_GETPOS, 0, 0)) + "\n"
+        + "last=" + text_of(dialog, kLast) + "\n"
+        + "colors=" + std::to_string(SendDlgItemMessageW(dialog, kColors, CB_GETCURSEL, 0, 0)) + "\n";
 }
 
 // An entry of the colour list: its name after a framed swatch of its own colour.
@@ -143,9 +143,7 @@ INT_PTR CALLBACK probe_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
         }
         SendDlgItemMessageW(dialog, kColors, CB_SETCURSEL, 0, 0);
         return TRUE;
-    case WM_DRAWITEM:
-        draw_color_entry(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
-        return TRUE;
+    case WM_DRAWITEM: draw_color_entry(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam)); return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
         case IDOK:
@@ -159,11 +157,9 @@ INT_PTR CALLBACK probe_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
         case kAsk:
             g_answer = MessageBoxW(dialog, u"Use the new settings for every plot?", u"Probe question", MB_YESNO);
             return TRUE;
-        default:
-            return FALSE;
+        default: return FALSE;
         }
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 
@@ -186,9 +182,8 @@ int main(int argc, char** argv)
     builder.item(u"msctls_trackbar32", 0, u"", WS_TABSTOP, kSlider, 10, 62, 120, 14);
     builder.item(nullptr, 0x0080, u"Ask...", BS_PUSHBUTTON | WS_TABSTOP, kAsk, 140, 10, 50, 14);
     builder.item(nullptr, 0x0081, u"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kLast, 10, bottom - 16, 60, 12);
-    builder.item(nullptr, 0x0085, u"",
-                 CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, kColors, 110, 44, 80,
-                 60);
+    builder.item(nullptr, 0x0085, u"", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP,
+                 kColors, 110, 44, 80, 60);
     builder.item(nullptr, 0x0080, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, 40, bottom, 50, 14);
     builder.item(nullptr, 0x0080, u"Cancel", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, 110, bottom, 50, 14);
 

@@ -28,8 +28,8 @@ std::string drawing(const std::string& color, int x_mm)
     const std::string x0 = std::to_string(x_mm);
     const std::string x1 = std::to_string(x_mm + 40);
     return R"({"name": "area", "elements": [{"type": "clear"},
-      {"type": "polygon", "points": [[)" + x0 + ", 40], [" + x1 + ", 40], [" + x1 + ", 120], [" + x0 +
-           R"(, 120]], "color": ")" + color + R"("}]})";
+      {"type": "polygon", "points": [[)"
+        + x0 + ", 40], [" + x1 + ", 40], [" + x1 + ", 120], [" + x0 + R"(, 120]], "color": ")" + color + R"("}]})";
 }
 
 // Starts kavel in `folder` with its output going to files beside the plot; answers the
@@ -138,9 +138,8 @@ TEST_F(ConcurrentCopies, ARunWhoseCopiesCouldNotBeMadeWarns)
 {
     // A folder where the copy file would go: the driver prints one copy.
     fs::create_directory(scratch_.path() / "zanto.cpy");
-    const RunResult r =
-        run(kKavel, {"plot", "red.json", "--config", "plotter.json", "-o", "red.prn", "--copies", "3"},
-            scratch_.path());
+    const RunResult r = run(kKavel, {"plot", "red.json", "--config", "plotter.json", "-o", "red.prn", "--copies", "3"},
+                            scratch_.path());
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(read_file(scratch_.path() / "red.prn"), red_);
     bool warned = false;
@@ -150,9 +149,8 @@ TEST_F(ConcurrentCopies, ARunWhoseCopiesCouldNotBeMadeWarns)
 
     // With its copy file the same run warns of nothing.
     fs::remove(scratch_.path() / "zanto.cpy");
-    const RunResult fine =
-        run(kKavel, {"plot", "red.json", "--config", "plotter.json", "-o", "red.prn", "--copies", "3"},
-            scratch_.path());
+    const RunResult fine = run(
+        kKavel, {"plot", "red.json", "--config", "plotter.json", "-o", "red.prn", "--copies", "3"}, scratch_.path());
     ASSERT_EQ(fine.exit_code, 0) << fine.err;
     EXPECT_TRUE(fine.messages().empty()) << fine.err;
     EXPECT_EQ(read_file(scratch_.path() / "red.prn"), repeated(red_, 3));

@@ -45,8 +45,8 @@ private:
 // A 3 x 2 RGBA picture: red, green, blue / white, black, transparent.
 void write_test_png(const fs::path& path)
 {
-    const unsigned char pixels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
-                                    255, 255, 255, 255, 0, 0, 0, 255, 10, 20, 30, 0};
+    const unsigned char pixels[] = {255, 0,   0,   255, 0, 255, 0, 255, 0,  0,  255, 255,
+                                    255, 255, 255, 255, 0, 0,   0, 255, 10, 20, 30,  0};
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -97,7 +97,8 @@ TEST(DrawingFile, EveryErrorNamesTheFileTheElementAndTheField)
         {"element not an object", with_element("7"), "elements[1]: must be an object with a \"type\""},
         {"type missing", with_element("{\"from\": [0, 0]}"), "elements[1] type: is missing"},
         {"unknown type", with_element("{\"type\": \"spline\"}"),
-         "elements[1] type: \"spline\" is not an element type (clear, line, polyline, polygon, circle, arc, dot, image)"},
+         "elements[1] type: \"spline\" is not an element type (clear, line, polyline, polygon, circle, arc, dot, "
+         "image)"},
         {"field missing", with_element("{\"type\": \"line\", \"from\": [0, 0]}"), "elements[1] (line) to: is missing"},
         {"unknown field", with_element("{\"type\": \"line\", \"from\": [0, 0], \"to\": [1, 1], \"colour\": 1}"),
          "elements[1] (line) colour: is not a field of a line (fields: from, to, width, color)"},
@@ -136,7 +137,8 @@ TEST(DrawingFile, EveryErrorNamesTheFileTheElementAndTheField)
         {"image without size", with_element("{\"type\": \"image\", \"file\": \"pixels.png\", \"at\": [0, 0]}"),
          "elements[1] (image) width: an image needs a width or a height in millimetres"},
         {"image form",
-         with_element("{\"type\": \"image\", \"file\": \"pixels.png\", \"at\": [0, 0], \"width\": 5, \"form\": \"jpeg\"}"),
+         with_element(
+             "{\"type\": \"image\", \"file\": \"pixels.png\", \"at\": [0, 0], \"width\": 5, \"form\": \"jpeg\"}"),
          "elements[1] (image) form: must be \"rgb32\", \"index8\", \"bitonal\" or \"banded\""},
         {"image file missing",
          with_element("{\"type\": \"image\", \"file\": \"nothere.png\", \"at\": [0, 0], \"width\": 5}"),
@@ -155,9 +157,9 @@ TEST(DrawingFile, EveryErrorNamesTheFileTheElementAndTheField)
         {"cut.png", "plan.json: elements[1] (image) file: \"cut.png\": the PNG data is damaged ("},
     };
     for (const auto& p : pictures) {
-        const std::string message = parse_error(
-            with_element("{\"type\": \"image\", \"file\": \"" + std::string(p.file) + "\", \"at\": [0, 0], \"width\": 5}"),
-            scratch.path());
+        const std::string message = parse_error(with_element("{\"type\": \"image\", \"file\": \"" + std::string(p.file)
+                                                             + "\", \"at\": [0, 0], \"width\": 5}"),
+                                                scratch.path());
         EXPECT_EQ(message.rfind(p.start, 0), 0u) << message;
     }
     EXPECT_EQ(parse_error("{\"elements\": [", scratch.path()).rfind("plan.json: not a JSON document: ", 0), 0u);
@@ -224,9 +226,9 @@ TEST(DrawingFile, ReadsEveryElementWithItsDefaults)
     EXPECT_EQ(e[8].picture->height, 2);
     const std::vector<std::uint8_t>& rgba = e[8].picture->rgba;
     ASSERT_EQ(rgba.size(), 24u);
-    EXPECT_EQ(rgba[8 + 2], 255);   // blue pixel
-    EXPECT_EQ(rgba[16 + 0], 0);    // black pixel of the second row
-    EXPECT_EQ(rgba[20 + 3], 0);    // the transparent one
+    EXPECT_EQ(rgba[8 + 2], 255);  // blue pixel
+    EXPECT_EQ(rgba[16 + 0], 0);   // black pixel of the second row
+    EXPECT_EQ(rgba[20 + 3], 0);   // the transparent one
     EXPECT_TRUE(e[8].picture->has_transparency);
 }
 

@@ -41,10 +41,8 @@ TEST(DrawingRender, ColoursBecomeHostWordsAndNearestPaletteEntries)
         std::uint32_t word;
         int index;
     } cases[] = {
-        {rgb(255, 0, 0), 0x00FF0000, 2},
-        {rgb(200, 30, 20), 0x00C81E14, 2},  // nearest: red
-        {rgb(10, 10, 240), 0x000A0AF0, 3},
-        {rgb(240, 240, 240), 0x00F0F0F0, 1},
+        {rgb(255, 0, 0), 0x00FF0000, 2},   {rgb(200, 30, 20), 0x00C81E14, 2},  // nearest: red
+        {rgb(10, 10, 240), 0x000A0AF0, 3}, {rgb(240, 240, 240), 0x00F0F0F0, 1},
         {index(3), 0x000000FF, 3},  // a palette position takes the entry's colour
         {index(0), 0x00000000, 0},
     };
@@ -63,8 +61,9 @@ TEST(DrawingRender, APalettePositionBeyondTheDevicePaletteIsAnError)
         kavel::resolve_color(index(4), target, "plan.json: elements[2] (dot)");
         ADD_FAILURE() << "index 4 was accepted";
     } catch (const kavel::DrawingRenderError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "plan.json: elements[2] (dot) color.index: 4 is not an entry of the device palette, which has 4 entries");
+        EXPECT_EQ(
+            std::string(error.what()),
+            "plan.json: elements[2] (dot) color.index: 4 is not an entry of the device palette, which has 4 entries");
     }
     // Without a palette an RGB colour still has its word.
     RenderTarget empty;

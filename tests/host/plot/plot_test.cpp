@@ -22,8 +22,8 @@ constexpr const char* kA4 = "A4_Roll_Paper_Portrait_(210.0_x_297.0_MM)";
 
 std::string config(const std::string& entry, int resolution, const std::string& custom = "")
 {
-    return std::string("{\"media_source\": \"P0\", \"media_size\": \"") + kA4 + "\", \"res_color_mem\": \"" + entry +
-           "\", \"resolution\": " + std::to_string(resolution) + (custom.empty() ? "" : ", \"custom\": " + custom) + "}";
+    return std::string("{\"media_source\": \"P0\", \"media_size\": \"") + kA4 + "\", \"res_color_mem\": \"" + entry
+        + "\", \"resolution\": " + std::to_string(resolution) + (custom.empty() ? "" : ", \"custom\": " + custom) + "}";
 }
 
 // 20 mm squares side by side (centres at x = 30, 60, 90, 120 mm, y = 200 mm), a white square
@@ -105,10 +105,10 @@ struct SystemCase {
 TEST(KavelPlot, EachColourSystemPrintsTheDrawnColoursAtTheirPlaces)
 {
     const std::vector<Probe> colour = {
-        {30, 200, {255, 0, 0}},    {60, 200, {0, 255, 0}},     {90, 200, {0, 0, 255}},   {120, 200, {0, 0, 0}},
-        {150, 200, {255, 255, 255}}, {143, 200, {0, 0, 0}},      {100, 150, {0, 0, 0}},    {100, 160, {255, 255, 255}},
-        {25, 115, {255, 0, 0}},    {35, 115, {0, 255, 0}},     {45, 115, {0, 0, 255}},   {25, 105, {255, 255, 255}},
-        {35, 105, {0, 0, 0}},      {60, 110, {255, 255, 255}},
+        {30, 200, {255, 0, 0}},      {60, 200, {0, 255, 0}},     {90, 200, {0, 0, 255}}, {120, 200, {0, 0, 0}},
+        {150, 200, {255, 255, 255}}, {143, 200, {0, 0, 0}},      {100, 150, {0, 0, 0}},  {100, 160, {255, 255, 255}},
+        {25, 115, {255, 0, 0}},      {35, 115, {0, 255, 0}},     {45, 115, {0, 0, 255}}, {25, 105, {255, 255, 255}},
+        {35, 105, {0, 0, 0}},        {60, 110, {255, 255, 255}},
     };
     // Grey prints with black ink: 255 less the grey (30 R + 59 G + 11 B) / 100.
     const std::vector<Probe> grey = {
@@ -117,8 +117,8 @@ TEST(KavelPlot, EachColourSystemPrintsTheDrawnColoursAtTheirPlaces)
     };
     // One bit on a white background: only black is ink.
     const std::vector<Probe> mono = {
-        {30, 200, {0}},   {120, 200, {255}}, {150, 200, {0}}, {143, 200, {255}}, {100, 150, {255}},
-        {100, 160, {0}},  {35, 105, {255}},  {25, 105, {0}},  {60, 110, {0}},
+        {30, 200, {0}},  {120, 200, {255}}, {150, 200, {0}}, {143, 200, {255}}, {100, 150, {255}},
+        {100, 160, {0}}, {35, 105, {255}},  {25, 105, {0}},  {60, 110, {0}},
     };
     const std::vector<SystemCase> cases = {
         {"palette", config("Palette_Color", 0), CUPS_CSPACE_SRGB, "index8", colour},
@@ -176,8 +176,8 @@ TEST(KavelPlot, CopiesAreStreamsBackToBackAndViewReadsEach)
     // The driver keeps the first copy's data in its copy file in the current folder.
     EXPECT_EQ(read_file(scratch.path() / "zanto.cpy"), data.substr(0, one));
 
-    const RunResult view = run(kKavel, {"view", "three.prn", "-o", "third.png", "--copy", "3", "--scale", "10"},
-                               scratch.path());
+    const RunResult view =
+        run(kKavel, {"view", "three.prn", "-o", "third.png", "--copy", "3", "--scale", "10"}, scratch.path());
     ASSERT_EQ(view.exit_code, 0) << view.err;
     EXPECT_NE(view.out.find("copy 3 of 3"), std::string::npos) << view.out;
 }
@@ -244,8 +244,8 @@ TEST(KavelPlot, InterruptCancelsThePlot)
     // The spooler interrupts kavel as Ctrl-C would, before it reads anything; kavel waits for
     // the spooler before it ends the plot, so the interrupt always arrives during the plot.
     Scratch scratch;
-    const Plotted p = plot(scratch, config("Palette_Color", 0),
-                           {"--spooler", "/bin/sh", "-c", "kill -INT $PPID; cat >/dev/null"});
+    const Plotted p =
+        plot(scratch, config("Palette_Color", 0), {"--spooler", "/bin/sh", "-c", "kill -INT $PPID; cat >/dev/null"});
     EXPECT_EQ(p.run.exit_code, 130) << p.run.err;
     EXPECT_EQ(p.run.messages(),
               std::vector<std::string>{"kavel: plot cancelled; the plot to the spooler /bin/sh was not completed"});
@@ -280,8 +280,8 @@ protected:
         EXPECT_EQ(read_file(scratch_.path() / "page.prn"), "EARLIER PLOT");
         for (const auto& e : fs::directory_iterator(scratch_.path())) {
             const std::string name = e.path().filename().string();
-            EXPECT_TRUE(name == "page.prn" || name == "plotter.json" || name == "drawing.json" || name == "rgb.png" ||
-                        name == "tree" || name == "zanto.cpy" || name == "bad.json")
+            EXPECT_TRUE(name == "page.prn" || name == "plotter.json" || name == "drawing.json" || name == "rgb.png"
+                        || name == "tree" || name == "zanto.cpy" || name == "bad.json")
                 << "left behind: " << name;
         }
     }
@@ -291,10 +291,10 @@ protected:
 
 TEST_F(FailedPlot, DriverMissing)
 {
-    const RunResult r = run(kKavel,
-                            {"plot", "drawing.json", "--config", "plotter.json", "-o", "page.prn", "--driver",
-                             "no-such-driver.kdx"},
-                            scratch_.path());
+    const RunResult r =
+        run(kKavel,
+            {"plot", "drawing.json", "--config", "plotter.json", "-o", "page.prn", "--driver", "no-such-driver.kdx"},
+            scratch_.path());
     expect_failed(r, "kavel: the driver ", "no-such-driver.kdx could not be loaded");
 }
 
@@ -319,8 +319,8 @@ TEST_F(FailedPlot, PrintCommandModuleMissing)
     fs::copy_file(KV_TEST_RESOURCE, root / "lib" / "kdx" / "en-US" / fs::path(KV_TEST_RESOURCE).filename());
     fs::copy_file(KV_TEST_DRC, root / "lib" / "kdx" / "en-US" / fs::path(KV_TEST_DRC).filename());
 
-    const RunResult r = run(root / "bin" / "kavel", {"plot", "drawing.json", "--config", "plotter.json", "-o", "page.prn"},
-                            scratch_.path());
+    const RunResult r = run(root / "bin" / "kavel",
+                            {"plot", "drawing.json", "--config", "plotter.json", "-o", "page.prn"}, scratch_.path());
     expect_failed(r, "kavel: INTERNAL ERROR - Device initialization failure", "RASTER_Driver::begin_picture");
     // The driver shows its message box first.
     EXPECT_NE(r.err.find("Z_PNK204.DLL has not been installed."), std::string::npos) << r.err;
@@ -336,27 +336,27 @@ TEST_F(FailedPlot, ModuleFailsHalfwayThroughThePage)
 
 TEST_F(FailedPlot, SpoolerThatFails)
 {
-    const RunResult r = run(kKavel, {"plot", "drawing.json", "--config", "plotter.json", "--spooler", "/bin/false"},
-                            scratch_.path());
+    const RunResult r =
+        run(kKavel, {"plot", "drawing.json", "--config", "plotter.json", "--spooler", "/bin/false"}, scratch_.path());
     expect_failed(r, "kavel: the plot failed: Plot output: ");
 }
 
 TEST_F(FailedPlot, OutputFolderMissing)
 {
-    const RunResult r = run(kKavel,
-                            {"plot", "drawing.json", "--config", "plotter.json", "-o", "no-such-folder/page.prn"},
-                            scratch_.path());
+    const RunResult r = run(
+        kKavel, {"plot", "drawing.json", "--config", "plotter.json", "-o", "no-such-folder/page.prn"}, scratch_.path());
     // Refused before anything is drawn, by the folder's name (not the temporary file's).
-    expect_failed(r, "kavel: no-such-folder/page.prn: cannot write in the folder no-such-folder: "
-                     "No such file or directory");
+    expect_failed(r,
+                  "kavel: no-such-folder/page.prn: cannot write in the folder no-such-folder: "
+                  "No such file or directory");
     EXPECT_FALSE(fs::exists(scratch_.path() / "no-such-folder"));
 }
 
 TEST_F(FailedPlot, OutputIsAFolder)
 {
     fs::create_directories(scratch_.path() / "tree");
-    const RunResult r = run(kKavel, {"plot", "drawing.json", "--config", "plotter.json", "-o", "tree"},
-                            scratch_.path());
+    const RunResult r =
+        run(kKavel, {"plot", "drawing.json", "--config", "plotter.json", "-o", "tree"}, scratch_.path());
     expect_failed(r, "kavel: tree: is a folder, not a plot file");
     EXPECT_TRUE(fs::is_directory(scratch_.path() / "tree"));
 }

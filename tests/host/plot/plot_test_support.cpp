@@ -138,7 +138,8 @@ bool decode_page(const std::string& data, std::size_t offset, Page& page)
         page.pixels.assign(std::size_t(header.cupsBytesPerLine) * header.cupsHeight, 0);
         for (unsigned y = 0; good && y < header.cupsHeight; ++y) {
             good = cupsRasterReadPixels(raster, page.pixels.data() + std::size_t(y) * header.cupsBytesPerLine,
-                                        header.cupsBytesPerLine) == header.cupsBytesPerLine;
+                                        header.cupsBytesPerLine)
+                == header.cupsBytesPerLine;
         }
     }
     cupsRasterClose(raster);

@@ -49,7 +49,10 @@ struct Page {
     unsigned resolution = 0;
     std::string media_type;
     std::vector<std::uint8_t> pixels;
-    const std::uint8_t* at(unsigned x, unsigned y) const { return pixels.data() + (std::size_t(y) * width + x) * channels; }
+    const std::uint8_t* at(unsigned x, unsigned y) const
+    {
+        return pixels.data() + (std::size_t(y) * width + x) * channels;
+    }
 };
 
 // Decodes the first page of the PWG stream that starts `offset` bytes into the data.

@@ -89,4 +89,4 @@ KT_Std_Plotter_Definition* make_definition(const Output_Setup& setup)
     return definition;
 }
 
-} // namespace devbase_test
+}  // namespace devbase_test

@@ -32,9 +32,9 @@ bool file_exists(const std::string& path);
 
 // The output of a plot, as the host configures it.
 struct Output_Setup {
-    std::u16string plot_file_name;   // the Plancor shoebox's plot-file name
-    std::u16string port_name;        // the plotter IO configuration's port
-    bool plot_to_file = false;       // the plotter IO configuration's plot-to-file switch
+    std::u16string plot_file_name;  // the Plancor shoebox's plot-file name
+    std::u16string port_name;       // the plotter IO configuration's port
+    bool plot_to_file = false;      // the plotter IO configuration's plot-to-file switch
     KT_Plot_Status* plot_status = nullptr;
 };
 
@@ -43,4 +43,4 @@ KT_Std_Plotter_Definition* make_definition(const Output_Setup& setup);
 
 std::u16string wide(const std::string& text);
 
-} // namespace devbase_test
+}  // namespace devbase_test

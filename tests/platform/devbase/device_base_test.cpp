@@ -46,9 +46,15 @@ TEST(DevbaseRendererOptions, EachSetterMarksOnlyItsOwnField)
          KT_Renderer_Options::field_buffer_depth},
         {"pixel aspect", [](KT_Renderer_Options& o, const KT_Palette&) { o.set_pixel_aspect(2.0); },
          KT_Renderer_Options::field_pixel_aspect},
-        {"window origin", [](KT_Renderer_Options& o, const KT_Palette&) { o.set_window_origin({3, 4}); },
+        {"window origin",
+         [](KT_Renderer_Options& o, const KT_Palette&) {
+             o.set_window_origin({3, 4});
+         },
          KT_Renderer_Options::field_window_origin},
-        {"window size", [](KT_Renderer_Options& o, const KT_Palette&) { o.set_window_size({32767, 32767}); },
+        {"window size",
+         [](KT_Renderer_Options& o, const KT_Palette&) {
+             o.set_window_size({32767, 32767});
+         },
          KT_Renderer_Options::field_window_size},
         {"colour system", [](KT_Renderer_Options& o, const KT_Palette&) { o.set_color_system(0); },
          KT_Renderer_Options::field_color_system},
@@ -109,17 +115,17 @@ TEST(DevbaseRendererOptions, MergeUnderFillsOnlyTheFieldsNotSet)
     current.set_pattern_scale(180.0f);
     current.merge_under(initial);
 
-    EXPECT_EQ(current.color_system(), 2);                       // set here: kept
-    EXPECT_EQ(current.window_size(), KT_Int_XY(2985, 4209));    // set here: kept
-    EXPECT_EQ(current.pattern_scale(), 180.0f);                 // set here: kept
-    EXPECT_EQ(current.buffer_depth(), 8);                       // from the initial set
-    EXPECT_EQ(current.palette().get_data(), palette.get_data()); // shared, not copied
+    EXPECT_EQ(current.color_system(), 2);                         // set here: kept
+    EXPECT_EQ(current.window_size(), KT_Int_XY(2985, 4209));      // set here: kept
+    EXPECT_EQ(current.pattern_scale(), 180.0f);                   // set here: kept
+    EXPECT_EQ(current.buffer_depth(), 8);                         // from the initial set
+    EXPECT_EQ(current.palette().get_data(), palette.get_data());  // shared, not copied
     EXPECT_EQ(current.palette().get_entry(5), 0xFF0000FFu);
     // Marks stay those of the current set.
     EXPECT_FALSE(current.is_set(KT_Renderer_Options::field_buffer_depth));
     EXPECT_TRUE(current.is_set(KT_Renderer_Options::field_window_size));
 
-    current.merge_under(current); // merging with itself changes nothing
+    current.merge_under(current);  // merging with itself changes nothing
     EXPECT_EQ(current.color_system(), 2);
 }
 
@@ -131,7 +137,7 @@ TEST(DevbaseRendererOptions, KeptPaletteIsNotChangedByLaterWritesOfTheDevicePale
     options.set_palette(device_palette);
     ASSERT_EQ(options.palette().get_data(), device_palette.get_data());
 
-    ASSERT_TRUE(device_palette.set_entry(0, 0xFFFFFFFFu)); // shared: copy on write
+    ASSERT_TRUE(device_palette.set_entry(0, 0xFFFFFFFFu));  // shared: copy on write
     EXPECT_EQ(options.palette().get_entry(0), 0xFF404080u);
     EXPECT_EQ(device_palette.get_entry(0), 0xFFFFFFFFu);
 }
@@ -146,7 +152,7 @@ TEST(DevbaseOptionTable, RowsAreAddedOnceAndReadBackByExactName)
 
     EXPECT_TRUE(table.add_option(u"Hardware_Fill", 1));
     EXPECT_TRUE(table.add_option(u"Max_Band_Rows", 2));
-    EXPECT_FALSE(table.add_option(u"Hardware_Fill", 7)); // duplicate: the first stays
+    EXPECT_FALSE(table.add_option(u"Hardware_Fill", 7));  // duplicate: the first stays
     EXPECT_FALSE(table.add_option(u"", 1));
     EXPECT_FALSE(table.add_option(nullptr, 1));
     ASSERT_EQ(table.get_count(), 2);
@@ -156,7 +162,7 @@ TEST(DevbaseOptionTable, RowsAreAddedOnceAndReadBackByExactName)
     EXPECT_EQ(table.get_entry(-1), nullptr);
 
     EXPECT_EQ(table.get_option(u"Hardware_Fill", -1), 1);
-    EXPECT_EQ(table.get_option(u"hardware_fill", -1), -1); // case counts
+    EXPECT_EQ(table.get_option(u"hardware_fill", -1), -1);  // case counts
     EXPECT_EQ(table.get_option(nullptr, -9), -9);
 
     EXPECT_TRUE(table.set_option(u"Max_Band_Rows", 64));
@@ -234,7 +240,7 @@ TEST(DevbaseDeviceData, StandardAnswersOfAFreshDevice)
     EXPECT_TRUE(device->get_tessellate_text_to_triangles());
     EXPECT_FALSE(device->get_plot_transparency());
     EXPECT_TRUE(device->get_standard_actions());
-    EXPECT_EQ(device->get_count(), 0); // interlocked count of the renderer data
+    EXPECT_EQ(device->get_count(), 0);  // interlocked count of the renderer data
     delete device;
 }
 
@@ -260,14 +266,14 @@ TEST(DevbaseDeviceData, EstablishAllSettlesTheCurrentOptionsOnlyAfterSuccess)
     EXPECT_EQ(device.establish_all(), 0);
     EXPECT_EQ(device.establish_calls, 1);
     const KT_Renderer_Options& current = device.get_current_renderer_options();
-    EXPECT_EQ(current.window_size(), KT_Int_XY(100, 200)); // the device's own value wins
-    EXPECT_EQ(current.buffer_depth(), 8);                  // gap filled from the initial set
+    EXPECT_EQ(current.window_size(), KT_Int_XY(100, 200));  // the device's own value wins
+    EXPECT_EQ(current.buffer_depth(), 8);                   // gap filled from the initial set
 
     Counting_Device failing;
     failing.establish_answer = 5;
     failing.m_initial_renderer_options.set_buffer_depth(8);
     EXPECT_EQ(failing.establish_all(), 5);
-    EXPECT_EQ(failing.get_current_renderer_options().buffer_depth(), 32); // not settled
+    EXPECT_EQ(failing.get_current_renderer_options().buffer_depth(), 32);  // not settled
 }
 
 TEST(DevbaseDeviceData, PictureBookkeepingOfTheAllOperations)
@@ -305,7 +311,7 @@ TEST(DevbaseDeviceData, OneBandCoversTheWholeWindow)
     device.m_initial_renderer_options.set_window_size({32767, 32767});
     KT_Int_XY band{1, 1};
     EXPECT_FALSE(device.get_banding_requirements(band));
-    EXPECT_EQ(band, KT_Int_XY(32767, 32767)); // the starting window until the device sets one
+    EXPECT_EQ(band, KT_Int_XY(32767, 32767));  // the starting window until the device sets one
 
     device.get_current_renderer_options().set_window_size({2985, 4209});
     EXPECT_FALSE(device.get_banding_requirements(band));
@@ -341,11 +347,11 @@ TEST(DevbasePlotterDevice, SetErrorHandlerReplacesAndReleasesTheOldOne)
         device->set_error_handler(first);
         EXPECT_EQ(SPMP()->reference_count(first.get()), 2);
     }
-    EXPECT_FALSE(first_gone); // the device holds it
+    EXPECT_FALSE(first_gone);  // the device holds it
     device->set_error_handler(KT_Smart_Pointer<KT_Error_Handler>(new Probe_Handler(&second_gone)));
     EXPECT_TRUE(first_gone);
     EXPECT_FALSE(second_gone);
-    delete device; // the base destructor releases the handler
+    delete device;  // the base destructor releases the handler
     EXPECT_TRUE(second_gone);
 }
 
@@ -473,4 +479,4 @@ TEST(DevbaseSlotOrder, TheHostOperationsSitInTheirSlots)
 }
 #endif
 
-} // namespace
+}  // namespace

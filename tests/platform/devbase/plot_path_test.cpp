@@ -125,7 +125,7 @@ TEST_F(DevbasePlotPath, CompletePageReplacesThePlotFile)
 
 TEST_F(DevbasePlotPath, CancelledPageLeavesTheEarlierPlotFile)
 {
-    status.cancel_after_queries(3); // after two rows
+    status.cancel_after_queries(3);  // after two rows
     plot_page();
     EXPECT_EQ(read_file(target), "earlier");
     EXPECT_EQ(device->io().get_bytes_written(), 12);
@@ -149,11 +149,11 @@ TEST_F(DevbasePlotPath, ShortWriteIsReportedOnceAndTheEarlierPlotFileStays)
 
 TEST_F(DevbasePlotPath, InterruptCancelsThePage)
 {
-    KT_Plot_Status::signal_cancel(); // as a SIGINT handler would
+    KT_Plot_Status::signal_cancel();  // as a SIGINT handler would
     plot_page();
     KT_Plot_Status::clear_signal_cancel();
     EXPECT_EQ(device->io().get_bytes_written(), 0);
     EXPECT_EQ(read_file(target), "earlier");
 }
 
-} // namespace
+}  // namespace

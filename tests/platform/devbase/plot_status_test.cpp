@@ -25,12 +25,12 @@ TEST_F(DevbasePlotStatus, RequestCodes)
     };
     // In order: each step sees what the earlier ones did.
     const Step steps[] = {
-        {0, 0},  {3, 0},  // not cancelled, no failure
-        {2, 1},  {3, 1},  // a failure reported, and asked about
-        {0, 0},           // a failure does not cancel by default
-        {7, -1}, {-1, -1}, // unknown codes
-        {1, 1},  {0, 1},  // cancel, then asked about
-        {0, 1},           // stays cancelled
+        {0, 0},  {3, 0},    // not cancelled, no failure
+        {2, 1},  {3, 1},    // a failure reported, and asked about
+        {0, 0},             // a failure does not cancel by default
+        {7, -1}, {-1, -1},  // unknown codes
+        {1, 1},  {0, 1},    // cancel, then asked about
+        {0, 1},             // stays cancelled
     };
     for (const Step& step : steps)
         EXPECT_EQ(status.request(step.code), step.answer) << "code " << step.code;
@@ -46,9 +46,9 @@ TEST_F(DevbasePlotStatus, CountdownCancelsAtTheNthQueryAndStaysCancelled)
     KT_Plot_Status status;
     status.cancel_after_queries(3);
     EXPECT_EQ(status.request(0), 0);
-    EXPECT_EQ(status.request(2), 1); // other codes do not count down
+    EXPECT_EQ(status.request(2), 1);  // other codes do not count down
     EXPECT_EQ(status.request(0), 0);
-    EXPECT_FALSE(status.is_cancelled()); // looking does not count
+    EXPECT_FALSE(status.is_cancelled());  // looking does not count
     EXPECT_EQ(status.request(0), 1);
     EXPECT_EQ(status.request(0), 1);
 
@@ -84,7 +84,7 @@ TEST_F(DevbasePlotStatus, ResetStartsAfresh)
     EXPECT_FALSE(status.has_output_failed());
     EXPECT_EQ(status.query_count(), 0u);
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(status.request(0), 0); // the countdown went with the reset
+        EXPECT_EQ(status.request(0), 0);  // the countdown went with the reset
 }
 
 extern "C" void devbase_interrupt(int)
@@ -94,8 +94,8 @@ extern "C" void devbase_interrupt(int)
 
 TEST_F(DevbasePlotStatus, SignalHandlerCancelsEveryPlot)
 {
-    struct sigaction action{};
-    struct sigaction old{};
+    struct sigaction action {};
+    struct sigaction old {};
     action.sa_handler = devbase_interrupt;
     sigemptyset(&action.sa_mask);
     ASSERT_EQ(sigaction(SIGUSR1, &action, &old), 0);
@@ -130,7 +130,7 @@ TEST_F(DevbasePlotStatus, ShoeboxCopiesBorrowTheSameStatus)
     EXPECT_EQ(copy->get_plancor_shoebox()->get_plot_status(), &status);
     delete copy;
     status.request(1);
-    EXPECT_TRUE(status.is_cancelled()); // still alive: copies never own it
+    EXPECT_TRUE(status.is_cancelled());  // still alive: copies never own it
 }
 
 TEST(DevbaseDocumentInfo, TextsPageAndFlags)
@@ -156,7 +156,7 @@ TEST(DevbaseDocumentInfo, TextsPageAndFlags)
 
     ASSERT_TRUE(info.set_document_name(nullptr));
     EXPECT_TRUE(info.get_document_name().is_empty());
-    EXPECT_TRUE(copy.get_document_name() == u"C:\\dwg\\Plan-A.dwg"); // the copy has its own text
+    EXPECT_TRUE(copy.get_document_name() == u"C:\\dwg\\Plan-A.dwg");  // the copy has its own text
 }
 
-} // namespace
+}  // namespace

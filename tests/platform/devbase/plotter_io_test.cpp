@@ -96,7 +96,7 @@ TEST_F(DevbasePlotterIO, PlotFileOfTheShoeboxGetsTheWholeDocument)
     EXPECT_EQ(io->get_output_kind(), KT_Plotter_IO::Output_Kind::plot_file);
     EXPECT_EQ(io->get_bytes_written(), 15);
     EXPECT_EQ(io->get_completed_documents(), 1);
-    EXPECT_EQ(folder.listing(), "page1.plt"); // no temporary file left
+    EXPECT_EQ(folder.listing(), "page1.plt");  // no temporary file left
     EXPECT_EQ(reports(), 0);
 }
 
@@ -109,7 +109,7 @@ TEST_F(DevbasePlotterIO, EarlierPlotFileStaysUntilTheDocumentEnds)
     ASSERT_TRUE(write_text("new"));
     EXPECT_EQ(read_file(target), "earlier plot, longer than the new one");
     ASSERT_TRUE(io->end_document());
-    EXPECT_EQ(read_file(target), "new"); // replaced whole, no tail of the old file
+    EXPECT_EQ(read_file(target), "new");  // replaced whole, no tail of the old file
 }
 
 TEST_F(DevbasePlotterIO, LinkToAPlotFileStaysALink)
@@ -121,7 +121,7 @@ TEST_F(DevbasePlotterIO, LinkToAPlotFileStaysALink)
     ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
     use({wide(link), u"", false, nullptr});
     EXPECT_TRUE(plot({"new"}));
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::lstat(link.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_EQ(read_file(real), "new");
@@ -179,7 +179,7 @@ TEST_F(DevbasePlotterIO, FailedDocumentNeverReplacesAnEarlierPlotFile)
         EXPECT_TRUE(io->has_failed());
         EXPECT_EQ(read_file(target), "earlier");
         EXPECT_EQ(folder.listing(), "page.plt");
-        ASSERT_EQ(reports(), 1); // once per document
+        ASSERT_EQ(reports(), 1);  // once per document
         EXPECT_NE(last_report().find(c.report_part), std::string::npos) << last_report();
         EXPECT_EQ(handler->get_record(0)->severity, KT_Error_Handler::severity_error);
     }
@@ -207,10 +207,10 @@ TEST_F(DevbasePlotterIO, ShortWriteFaultCountsWritesOverEveryOutput)
     ASSERT_TRUE(io->begin_document(nullptr));
     ASSERT_TRUE(other->begin_document(nullptr));
     KT_Plotter_IO::fault_short_write(3, 1);
-    EXPECT_EQ(io->write("ab", 2), 2);    // 1
-    EXPECT_EQ(other->write("ab", 2), 2); // 2
-    EXPECT_EQ(io->write("ab", 2), 1);    // 3: fires
-    EXPECT_EQ(other->write("ab", 2), 2); // once only
+    EXPECT_EQ(io->write("ab", 2), 2);     // 1
+    EXPECT_EQ(other->write("ab", 2), 2);  // 2
+    EXPECT_EQ(io->write("ab", 2), 1);     // 3: fires
+    EXPECT_EQ(other->write("ab", 2), 2);  // once only
     other->end_document();
     io->end_document();
 }
@@ -218,7 +218,7 @@ TEST_F(DevbasePlotterIO, ShortWriteFaultCountsWritesOverEveryOutput)
 TEST_F(DevbasePlotterIO, NotReadySwitchHoldsUntilCleared)
 {
     use({wide(folder.file("r.plt")), u"", false, nullptr});
-    EXPECT_FALSE(io->is_ready()); // no document yet
+    EXPECT_FALSE(io->is_ready());  // no document yet
     ASSERT_TRUE(io->begin_document(nullptr));
     EXPECT_TRUE(io->is_ready());
     KT_Plotter_IO::fault_not_ready(true);
@@ -268,16 +268,16 @@ TEST_F(DevbasePlotterIO, NoDefinitionNoDocument)
 
 TEST_F(DevbasePlotterIO, WritesWithoutAUsableDocumentOrDataTakeNothing)
 {
-    EXPECT_EQ(io->write("abc", 3), 0); // no document
+    EXPECT_EQ(io->write("abc", 3), 0);  // no document
     use({wide(folder.file("w.plt")), u"", false, nullptr});
     ASSERT_TRUE(io->begin_document(nullptr));
     EXPECT_EQ(io->write("abc", -1), 0);
     EXPECT_EQ(io->write("abc", 0), 0);
-    EXPECT_TRUE(io->is_ready()); // an empty write is no failure
+    EXPECT_TRUE(io->is_ready());  // an empty write is no failure
     EXPECT_EQ(io->write(nullptr, 3), 0);
     EXPECT_FALSE(io->is_ready());
     EXPECT_FALSE(io->end_document());
-    EXPECT_FALSE(io->end_document()); // nothing open any more
+    EXPECT_FALSE(io->end_document());  // nothing open any more
 }
 
 TEST_F(DevbasePlotterIO, NewDocumentAbandonsAnOpenOne)
@@ -350,7 +350,7 @@ TEST_F(DevbasePlotterIO, FifoWithAReaderGetsTheData)
             ::usleep(10000);
     }
     ASSERT_TRUE(opened);
-    const std::string big(200000, 'z'); // more than a pipe holds
+    const std::string big(200000, 'z');  // more than a pipe holds
     EXPECT_TRUE(write_text(big));
     EXPECT_TRUE(write_text("end"));
     EXPECT_TRUE(io->end_document());
@@ -372,7 +372,7 @@ TEST_F(DevbasePlotterIO, FifoNamedAsPlotFileIsWrittenInPlace)
     const std::string fifo = folder.file("named.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     use({wide(fifo), u"", false, nullptr});
-    EXPECT_FALSE(io->begin_document(nullptr)); // no reader: same as the device path
+    EXPECT_FALSE(io->begin_document(nullptr));  // no reader: same as the device path
     EXPECT_EQ(io->get_output_kind(), KT_Plotter_IO::Output_Kind::device);
 }
 
@@ -381,7 +381,7 @@ TEST_F(DevbasePlotterIO, MissingDeviceIsAnError)
     use({u"", wide(folder.file("no-such-device")), false, nullptr});
     EXPECT_FALSE(io->begin_document(nullptr));
     EXPECT_NE(io->get_last_error().find("No such file"), std::string::npos) << io->get_last_error();
-    EXPECT_EQ(folder.listing(), ""); // a device path is never created
+    EXPECT_EQ(folder.listing(), "");  // a device path is never created
 }
 
 TEST_F(DevbasePlotterIO, PortNamingARegularFileReplacesItWhole)
@@ -416,7 +416,7 @@ std::u16string spooler(const std::string& arguments)
 
 TEST_F(DevbasePlotterIO, SpoolerGetsTheDataOnItsInput)
 {
-    const std::string out = folder.file("spooled file.bin"); // a blank inside a quoted argument
+    const std::string out = folder.file("spooled file.bin");  // a blank inside a quoted argument
     use({u"", spooler("\"" + out + "\""), false, nullptr});
     const std::string big(300000, 'q');
     EXPECT_TRUE(plot({"head-", big, "-tail"}));
@@ -452,7 +452,7 @@ TEST_F(DevbasePlotterIO, SpoolerThatStopsReadingFailsTheDocumentWithoutSigpipe)
     const std::string out = folder.file("s.bin");
     use({u"", spooler(out + " --stop-after 10"), false, nullptr});
     ASSERT_TRUE(io->begin_document(nullptr));
-    const std::string big(1 << 20, 'p'); // far more than the pipe holds
+    const std::string big(1 << 20, 'p');  // far more than the pipe holds
     std::int32_t taken = io->write(big.data(), static_cast<std::int32_t>(big.size()));
     EXPECT_LT(taken, static_cast<std::int32_t>(big.size()));
     EXPECT_FALSE(io->is_ready());
@@ -480,7 +480,7 @@ TEST_F(DevbasePlotterIO, SpoolerCommandIsNeverGivenToAShell)
     use({u"", spooler(out + " ; touch " + trap + " > " + trap), false, nullptr});
     ASSERT_TRUE(io->begin_document(nullptr));
     write_text("x");
-    EXPECT_FALSE(io->end_document()); // the sink refuses the unknown arguments
+    EXPECT_FALSE(io->end_document());  // the sink refuses the unknown arguments
     EXPECT_FALSE(file_exists(trap));
     ASSERT_GE(io->get_spooler_arguments().size(), 3u);
     EXPECT_EQ(io->get_spooler_arguments()[2], ";");
@@ -557,4 +557,4 @@ TEST(DevbasePlotterIOFactory, CreatorMakesAnOutputHoldingTheErrorHandler)
     KT_Host_Allocator::fail_allocation(0);
 }
 
-} // namespace
+}  // namespace

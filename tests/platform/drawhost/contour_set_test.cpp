@@ -58,7 +58,8 @@ TEST(DrawHostContourSet, PointInsideTable)
 TEST(DrawHostContourSet, ConcaveAndDegenerateContours)
 {
     // A "U": the notch from x 2..4 reaches down to y 2.
-    KT_Counted_Ref<KT_Contour_Set_Data> u(make_set({{{0, 0, 0}, {6, 0, 0}, {6, 6, 0}, {4, 6, 0}, {4, 2, 0}, {2, 2, 0}, {2, 6, 0}, {0, 6, 0}}}));
+    KT_Counted_Ref<KT_Contour_Set_Data> u(
+        make_set({{{0, 0, 0}, {6, 0, 0}, {6, 6, 0}, {4, 6, 0}, {4, 2, 0}, {2, 2, 0}, {2, 6, 0}, {0, 6, 0}}}));
     EXPECT_TRUE(u->point_inside({1, 5, 0}));
     EXPECT_FALSE(u->point_inside({3, 5, 0})) << "in the notch";
     EXPECT_TRUE(u->point_inside({3, 2, 0})) << "bottom of the notch is boundary";
@@ -95,10 +96,10 @@ TEST(DrawHostContourSet, InsideRunsMatchPointInside)
     const std::vector<std::vector<std::vector<KT_Point>>> sets = {
         square_with_hole,
         {{{0.5f, 0.25f, 0}, {17.75f, 3.5f, 0}, {9.2f, 14.9f, 0}}},
-        {{{0, 0, 0}, {20, 1, 0}, {0, 2, 0}}},                        // a thin sliver
-        {{{2, 2, 0}, {15, 2, 0}, {15, 15, 0}, {2, 15, 0}}, {{5, 5, 0}, {10, 5, 0}, {10, 10, 0}}}, // triangular hole
-        {{{0, 0, 0}, {8, 8, 0}, {16, 0, 0}, {16, 16, 0}, {0, 16, 0}}}, // a corner touching the row at y 8
-        {{{3, 3, 0}, {3, 3, 0}, {3, 3, 0}}},                         // one point
+        {{{0, 0, 0}, {20, 1, 0}, {0, 2, 0}}},                                                      // a thin sliver
+        {{{2, 2, 0}, {15, 2, 0}, {15, 15, 0}, {2, 15, 0}}, {{5, 5, 0}, {10, 5, 0}, {10, 10, 0}}},  // triangular hole
+        {{{0, 0, 0}, {8, 8, 0}, {16, 0, 0}, {16, 16, 0}, {0, 16, 0}}},  // a corner touching the row at y 8
+        {{{3, 3, 0}, {3, 3, 0}, {3, 3, 0}}},                            // one point
     };
     std::vector<std::pair<std::int32_t, std::int32_t>> runs;
     for (std::size_t s = 0; s < sets.size(); ++s) {
@@ -173,4 +174,4 @@ TEST(DrawHostContourSet, RandomSetsRowsMatchPoints)
     }
 }
 
-} // namespace
+}  // namespace

@@ -28,14 +28,10 @@ struct Triangle_Case {
 TEST(DrawHostFill, SingleTrianglesMatchTheTopLeftRule)
 {
     const Triangle_Case cases[] = {
-        {"right_angle", {0, 0, 0}, {8, 0, 0}, {0, 8, 0}},
-        {"clockwise", {0, 0, 0}, {0, 8, 0}, {8, 0, 0}},
-        {"flat_top", {2, 2, 0}, {12, 9, 0}, {2, 9, 0}},
-        {"flat_bottom", {5, 1, 0}, {15, 1, 0}, {9, 12, 0}},
-        {"thin_sliver", {1, 1, 0}, {30, 2, 0}, {2, 2, 0}},
-        {"steep", {3, 0, 0}, {4, 30, 0}, {6, 1, 0}},
-        {"obtuse", {0, 10, 0}, {30, 12, 0}, {15, 11, 0}},
-        {"negative_side", {-5, 3, 0}, {10, 20, 0}, {7, -6, 0}},
+        {"right_angle", {0, 0, 0}, {8, 0, 0}, {0, 8, 0}},  {"clockwise", {0, 0, 0}, {0, 8, 0}, {8, 0, 0}},
+        {"flat_top", {2, 2, 0}, {12, 9, 0}, {2, 9, 0}},    {"flat_bottom", {5, 1, 0}, {15, 1, 0}, {9, 12, 0}},
+        {"thin_sliver", {1, 1, 0}, {30, 2, 0}, {2, 2, 0}}, {"steep", {3, 0, 0}, {4, 30, 0}, {6, 1, 0}},
+        {"obtuse", {0, 10, 0}, {30, 12, 0}, {15, 11, 0}},  {"negative_side", {-5, 3, 0}, {10, 20, 0}, {7, -6, 0}},
     };
     for (const auto& c : cases) {
         Test_Device device(40, 40, 1, Test_Device::Rows::rgb32);
@@ -113,8 +109,8 @@ TEST(DrawHostFill, TriangleMeshCoversEveryPixelOnce)
 // A fan around a centre covers what the polygon of its rim covers, each pixel once.
 TEST(DrawHostFill, FanEqualsItsRimPolygon)
 {
-    const std::vector<KT_DCI_Point> rim = {{40, 10, 0}, {60, 18, 0}, {70, 40, 0}, {61, 61, 0}, {40, 70, 0},
-                                           {19, 60, 0}, {10, 40, 0}, {20, 19, 0}};
+    const std::vector<KT_DCI_Point> rim = {{40, 10, 0}, {60, 18, 0}, {70, 40, 0}, {61, 61, 0},
+                                           {40, 70, 0}, {19, 60, 0}, {10, 40, 0}, {20, 19, 0}};
     const KT_DCI_Point centre{41, 39, 0};
     Test_Device fan(80, 80, 1, Test_Device::Rows::rgb32);
     for (std::size_t i = 0; i < rim.size(); ++i)
@@ -239,13 +235,19 @@ TEST(DrawHostFill, RowFormOfEachColourSystem)
     const Form_Case cases[] = {
         {"index8_takes_the_index", 0, Test_Device::Rows::index8, 3, 0x00FF0000, 7, KT_ACTION_DRAW_INDEX8_IMAGE, 7},
         {"rgb32_host_order", 1, Test_Device::Rows::rgb32, 3, 0xAA112233, 0, KT_ACTION_DRAW_RGB32_IMAGE, 0xAA112233},
-        {"bitonal_dark_black_sets", 2, Test_Device::Rows::bitonal, 3, 0xFF000000, 0, KT_ACTION_DRAW_DCI_BITONAL_IMAGE, 1},
-        {"bitonal_dark_white_clears", 2, Test_Device::Rows::bitonal, 3, 0x00FFFFFF, 0, KT_ACTION_DRAW_DCI_BITONAL_IMAGE, 0},
-        {"bitonal_dark_grey_clears", 2, Test_Device::Rows::bitonal, 3, 0x00101010, 0, KT_ACTION_DRAW_DCI_BITONAL_IMAGE, 0},
-        {"bitonal_light_black_clears", 2, Test_Device::Rows::bitonal, 1, 0x00000000, 0, KT_ACTION_DRAW_DCI_BITONAL_IMAGE, 0},
-        {"bitonal_light_red_sets", 2, Test_Device::Rows::bitonal, 1, 0x00FF0000, 0, KT_ACTION_DRAW_DCI_BITONAL_IMAGE, 1},
+        {"bitonal_dark_black_sets", 2, Test_Device::Rows::bitonal, 3, 0xFF000000, 0, KT_ACTION_DRAW_DCI_BITONAL_IMAGE,
+         1},
+        {"bitonal_dark_white_clears", 2, Test_Device::Rows::bitonal, 3, 0x00FFFFFF, 0, KT_ACTION_DRAW_DCI_BITONAL_IMAGE,
+         0},
+        {"bitonal_dark_grey_clears", 2, Test_Device::Rows::bitonal, 3, 0x00101010, 0, KT_ACTION_DRAW_DCI_BITONAL_IMAGE,
+         0},
+        {"bitonal_light_black_clears", 2, Test_Device::Rows::bitonal, 1, 0x00000000, 0,
+         KT_ACTION_DRAW_DCI_BITONAL_IMAGE, 0},
+        {"bitonal_light_red_sets", 2, Test_Device::Rows::bitonal, 1, 0x00FF0000, 0, KT_ACTION_DRAW_DCI_BITONAL_IMAGE,
+         1},
         {"dots_without_row_action", 1, Test_Device::Rows::none, 3, 0x00ABCDEF, 0, KT_ACTION_DRAW_DCI_DOT, 0x00ABCDEF},
-        {"other_row_action_when_own_missing", 0, Test_Device::Rows::rgb32, 3, 0x00010203, 9, KT_ACTION_DRAW_RGB32_IMAGE, 0x00010203},
+        {"other_row_action_when_own_missing", 0, Test_Device::Rows::rgb32, 3, 0x00010203, 9, KT_ACTION_DRAW_RGB32_IMAGE,
+         0x00010203},
     };
     for (const auto& c : cases) {
         Test_Device device(20, 20, c.color_system, c.rows, c.bitonal_format);
@@ -267,7 +269,7 @@ TEST(DrawHostFill, WideBitonalRunsCarryEveryBit)
     // Runs of 1, 7, 8, 9 and 17 pixels: the packed bits end where the run ends.
     for (int width : {1, 7, 8, 9, 17}) {
         Test_Device device(40, 10, 2, Test_Device::Rows::bitonal, 3);
-        KT_Rendition rendition; // black
+        KT_Rendition rendition;  // black
         const KT_DCI_Point strip[4] = {{3, 2, 0}, {3 + width, 2, 0}, {3, 3, 0}, {3 + width, 3, 0}};
         KD_Standard_Draw_DCI_Polytriangle(&device, &rendition, 4, strip);
         ASSERT_EQ(device.calls().size(), 1u) << width;
@@ -298,8 +300,8 @@ Pixel_Set reference_polygon(const std::vector<KT_DCI_Point>& p, int max_x, int m
                 }
                 if (!(a.y < y && y <= b.y))
                     continue;
-                const std::int64_t side = (static_cast<std::int64_t>(x) - a.x) * (b.y - a.y) -
-                                          (static_cast<std::int64_t>(y) - a.y) * (b.x - a.x);
+                const std::int64_t side = (static_cast<std::int64_t>(x) - a.x) * (b.y - a.y)
+                    - (static_cast<std::int64_t>(y) - a.y) * (b.x - a.x);
                 if (side >= 0)
                     winding += dir;
             }
@@ -346,4 +348,4 @@ TEST(DrawHostFill, RandomShapesMatchBruteForce)
     }
 }
 
-} // namespace
+}  // namespace

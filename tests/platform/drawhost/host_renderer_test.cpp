@@ -80,9 +80,9 @@ TEST(DrawHostHostRenderer, SlantedLinesHaveNoGaps)
 TEST(DrawHostHostRenderer, PolygonsBecomeTrianglesOfTheDevicesStripAction)
 {
     const std::vector<KT_DCI_Point> shapes[] = {
-        {{2, 2, 0}, {30, 2, 0}, {30, 10, 0}, {12, 10, 0}, {12, 30, 0}, {2, 30, 0}},                 // an L
-        {{5, 5, 0}, {35, 8, 0}, {20, 14, 0}, {33, 33, 0}, {4, 25, 0}, {11, 15, 0}},                 // concave
-        {{2, 2, 0}, {10, 2, 0}, {20, 2, 0}, {20, 20, 0}, {2, 20, 0}, {2, 2, 0}},                     // straight corner, closed
+        {{2, 2, 0}, {30, 2, 0}, {30, 10, 0}, {12, 10, 0}, {12, 30, 0}, {2, 30, 0}},  // an L
+        {{5, 5, 0}, {35, 8, 0}, {20, 14, 0}, {33, 33, 0}, {4, 25, 0}, {11, 15, 0}},  // concave
+        {{2, 2, 0}, {10, 2, 0}, {20, 2, 0}, {20, 20, 0}, {2, 20, 0}, {2, 2, 0}},     // straight corner, closed
     };
     for (std::size_t s = 0; s < std::size(shapes); ++s) {
         const auto& shape = shapes[s];
@@ -279,15 +279,16 @@ TEST(DrawHostHostRenderer, RandomSimplePolygonsTriangulateExactly)
         }
         std::vector<KT_DCI_Point> triangles;
         if (!KT_Host_Renderer::triangulate(polygon.data(), static_cast<std::int32_t>(polygon.size()), triangles))
-            continue; // rounding made it touch itself: filled whole, tested elsewhere
+            continue;  // rounding made it touch itself: filled whole, tested elsewhere
         Test_Device device(60, 60, 1, Test_Device::Rows::rgb32);
         device.install_polytriangle();
         KT_Host_Renderer(&device).polygon(KT_Rendition(), polygon.data(), static_cast<std::int32_t>(polygon.size()));
         Test_Device whole(60, 60, 1, Test_Device::Rows::rgb32);
-        KD_Fill_2DI_Polygon(&whole, nullptr, static_cast<std::int32_t>(polygon.size()), polygon.data(), 1, 1, false, false);
+        KD_Fill_2DI_Polygon(&whole, nullptr, static_cast<std::int32_t>(polygon.size()), polygon.data(), 1, 1, false,
+                            false);
         EXPECT_EQ(device.written(), whole.written()) << "round " << round;
         EXPECT_LE(device.most_writes(), 1) << "round " << round;
     }
 }
 
-} // namespace
+}  // namespace

@@ -118,7 +118,8 @@ TEST(DrawHostSharedImage, RowsWrittenInPlace)
 }
 
 // A request for rows first..last in a layout, as a reader builds it.
-ImageFetchRequest request_for(const ImageSourceRecord& s, int first, int last, int layout, int bits, std::uint8_t* table)
+ImageFetchRequest request_for(const ImageSourceRecord& s, int first, int last, int layout, int bits,
+                              std::uint8_t* table)
 {
     ImageFetchRequest r;
     std::memset(&r, 0, sizeof r);
@@ -157,15 +158,16 @@ TEST(DrawHostSharedImage, BandSourceAnswersEveryLayout)
         int layout, bits;
         std::vector<std::uint8_t> table;
         std::uint16_t transparent;
-        std::vector<std::uint8_t> expected; // the first bytes of the band row
+        std::vector<std::uint8_t> expected;  // the first bytes of the band row
     };
     std::vector<std::uint8_t> device_palette(256 * 3, 0);
     const std::uint8_t entries[] = {255, 255, 255, /*1*/ 0, 0, 0, /*2*/ 250, 0, 0, /*3*/ 40, 40, 40};
     std::memcpy(device_palette.data(), entries, sizeof entries);
     const std::vector<Layout_Case> cases = {
-        {"rgb", 3, 32, {}, 0, {0, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0x20, 0x20, 0x20, 255, 0x2A, 0x4E, 0x57, 0}},
+        {"rgb", 3, 32, {}, 0, {0, 0,   0,    255,  255,  255, 255,  255,  255,  0,
+                               0, 255, 0x20, 0x20, 0x20, 255, 0x2A, 0x4E, 0x57, 0}},
         {"index_nearest", 1, 8, device_palette, 254, {1, 0, 2, 3, 254}},
-        {"bitonal_bits", 0, 1, {255, 255, 255, 0, 0, 0}, 0, {0xB0}}, // black, red and dark grey are dark
+        {"bitonal_bits", 0, 1, {255, 255, 255, 0, 0, 0}, 0, {0xB0}},  // black, red and dark grey are dark
         {"bitonal_codes", 1, 2, {255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255, 255}, 0, {1, 2, 1, 1, 0}},
     };
     for (const auto& c : cases) {
@@ -181,7 +183,8 @@ TEST(DrawHostSharedImage, BandSourceAnswersEveryLayout)
         ImageBandRecord* band = s.fetch_band(&r, s.source_user, &s.source_cookie);
         ASSERT_NE(band, nullptr) << c.name;
         EXPECT_EQ(band->band_stride % 4, 0) << c.name;
-        EXPECT_EQ(std::vector<std::uint8_t>(band->band_rows, band->band_rows + c.expected.size()), c.expected) << c.name;
+        EXPECT_EQ(std::vector<std::uint8_t>(band->band_rows, band->band_rows + c.expected.size()), c.expected)
+            << c.name;
         EXPECT_EQ(s.release_band(band, s.source_user, s.source_cookie), 0) << c.name;
     }
     EXPECT_EQ(banded->get_source_counts().fetched, 4);
@@ -210,8 +213,8 @@ struct Recording_Source {
     std::vector<ImageFetchRequest> requests;
     std::vector<std::uint8_t> rows;
     ImageBandRecord band{};
-    int answer_null_at = 0; // fetch number that answers null
-    int error_at = 0;       // fetch number that answers a band with an error
+    int answer_null_at = 0;  // fetch number that answers null
+    int error_at = 0;        // fetch number that answers a band with an error
 
     Recording_Source(int width, int height)
     {
@@ -238,7 +241,7 @@ struct Recording_Source {
             return nullptr;
         const int rows = request->area_last_row - request->area_first_row + 1;
         const int bytes = (request->area_right - request->area_left + 1) * 4;
-        self->rows.assign(static_cast<std::size_t>(rows) * bytes, 0); // black, top byte 0
+        self->rows.assign(static_cast<std::size_t>(rows) * bytes, 0);  // black, top byte 0
         for (std::size_t i = 3; i < self->rows.size(); i += 4)
             self->rows[i] = 255;
         self->band = ImageBandRecord{self->rows.data(), bytes, 0, 0, 0};
@@ -249,8 +252,8 @@ struct Recording_Source {
     static std::int32_t release(ImageBandRecord* band, void* user, void* cookie)
     {
         auto* self = static_cast<Recording_Source*>(user);
-        self->log.push_back(std::string("release") + (self->record.band_out ? " out" : " in") +
-                            (band == &self->band && cookie == self ? "" : " wrong"));
+        self->log.push_back(std::string("release") + (self->record.band_out ? " out" : " in")
+                            + (band == &self->band && cookie == self ? "" : " wrong"));
         return 0;
     }
 };
@@ -260,16 +263,14 @@ struct Band_Case {
     std::int32_t color_system;
     int width;
     int height;
-    std::vector<int> band_rows; // rows of each fetch, top band first
+    std::vector<int> band_rows;  // rows of each fetch, top band first
 };
 
 TEST(DrawHostSharedImage, BandWalkHeightsFollowTheRowSize)
 {
     const std::vector<Band_Case> cases = {
-        {"rgb_1000_wide", 1, 1000, 300, {131, 131, 38}},
-        {"index_1000_wide", 0, 1000, 1100, {524, 524, 52}},
-        {"bits_1000_wide", 2, 1000, 5000, {4096, 904}},
-        {"small_image_one_band", 1, 1000, 100, {100}},
+        {"rgb_1000_wide", 1, 1000, 300, {131, 131, 38}}, {"index_1000_wide", 0, 1000, 1100, {524, 524, 52}},
+        {"bits_1000_wide", 2, 1000, 5000, {4096, 904}},  {"small_image_one_band", 1, 1000, 100, {100}},
         {"row_over_a_band", 1, 200000, 2, {1, 1}},
     };
     for (const auto& c : cases) {
@@ -346,7 +347,8 @@ TEST(DrawHostSharedImage, FetchThatAnswersNullOrAnErrorEndsTheImage)
 TEST(DrawHostSharedImage, BandedImageDrawsLikeTheWholeImage)
 {
     auto color = [](int x, int r) -> std::uint32_t {
-        return static_cast<std::uint32_t>(0xFF000000u | ((x * 7) & 0xFF) << 16 | ((r * 3) & 0xFF) << 8 | ((x + r) & 0xFF));
+        return static_cast<std::uint32_t>(0xFF000000u | ((x * 7) & 0xFF) << 16 | ((r * 3) & 0xFF) << 8
+                                          | ((x + r) & 0xFF));
     };
     Image_Ptr pixels = rgb_image(1200, 500, color);
     Image_Ptr banded(KT_Shared_Image::make_banded(*pixels));
@@ -409,4 +411,4 @@ TEST(DrawHostSharedImage, TransparentPixelsAreLeftAlone)
     }
 }
 
-} // namespace
+}  // namespace

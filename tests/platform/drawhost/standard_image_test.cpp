@@ -47,7 +47,7 @@ struct Device_Form {
     std::int32_t color_system;
     Test_Device::Rows rows;
     std::int32_t bitonal_format;
-    std::vector<std::uint32_t> stored; // for black, white, red, dark grey
+    std::vector<std::uint32_t> stored;  // for black, white, red, dark grey
 };
 
 const std::vector<Device_Form> forms = {
@@ -81,7 +81,8 @@ TEST(DrawHostStandardImage, FormatConversionTable)
                 // Bands carry a top byte of their own (255: opaque); compare the colour bytes.
                 const std::uint32_t mask = form.color_system == 1 && banded ? 0x00FFFFFFu : 0xFFFFFFFFu;
                 for (int k = 0; k < 4; ++k)
-                    EXPECT_EQ(device.value(1 + k, 1) & mask, form.stored[static_cast<std::size_t>(k)]) << name << " pixel " << k;
+                    EXPECT_EQ(device.value(1 + k, 1) & mask, form.stored[static_cast<std::size_t>(k)])
+                        << name << " pixel " << k;
                 EXPECT_EQ(device.written().size(), 4u) << name;
             }
         }
@@ -134,7 +135,7 @@ TEST(DrawHostStandardImage, ClipAndWindowLimitTheImage)
         Image_Ptr band_image(banded ? KT_Shared_Image::make_banded(*image) : nullptr);
         const KT_Shared_Image* drawn = banded ? band_image.get() : image.get();
         Test_Device device(30, 30, 1, Test_Device::Rows::rgb32);
-        const KT_DCI_Point top_left{-5, 35, 0}; // hangs over the left and top edges
+        const KT_DCI_Point top_left{-5, 35, 0};  // hangs over the left and top edges
         KD_Standard_Draw_DCI_Image(&device, &rendition, &top_left, drawn);
         Pixel_Set expected;
         for (int y = 0; y <= 30; ++y)
@@ -174,7 +175,7 @@ struct Bitonal_Case {
     std::int32_t color_system;
     Test_Device::Rows rows;
     std::int32_t device_format;
-    std::uint32_t first, second; // stored for a set and a clear bit
+    std::uint32_t first, second;  // stored for a set and a clear bit
 };
 
 TEST(DrawHostStandardImage, BitonalRowsOfAnotherFormat)
@@ -234,7 +235,8 @@ TEST(DrawHostStandardImage, BitonalRowsOfAnotherFormat)
 void hand_back(KT_Renderer_Data* renderer, const KT_Rendition* rendition, const KT_DCI_Point* start,
                const KT_DCI_Point* end, std::int32_t stride, const std::uint8_t* rows, const KT_Bitonal_Format* format)
 {
-    static_cast<Test_Device*>(renderer)->m_calls.push_back(Action_Call{KT_ACTION_DRAW_DCI_BITONAL_IMAGE, *start, *end, stride});
+    static_cast<Test_Device*>(renderer)->m_calls.push_back(
+        Action_Call{KT_ACTION_DRAW_DCI_BITONAL_IMAGE, *start, *end, stride});
     KD_Standard_Draw_DCI_Bitonal_Image(renderer, rendition, start, end, stride, rows, format);
 }
 
@@ -252,4 +254,4 @@ TEST(DrawHostStandardImage, DeviceThatHandsEverythingBackEndsAfterOneRound)
     EXPECT_EQ(device.calls().size(), 4u);
 }
 
-} // namespace
+}  // namespace

@@ -30,7 +30,8 @@ Row_Geometry geometry(const KT_DCI_Point* start, const KT_DCI_Point* end)
 void record(KT_Renderer_Data* renderer, int action, const KT_DCI_Point* start, const KT_DCI_Point* end,
             std::int32_t stride)
 {
-    self(renderer)->m_calls.push_back(Action_Call{action, start ? *start : KT_DCI_Point{}, end ? *end : KT_DCI_Point{}, stride});
+    self(renderer)->m_calls.push_back(
+        Action_Call{action, start ? *start : KT_DCI_Point{}, end ? *end : KT_DCI_Point{}, stride});
 }
 
 void dot_action(KT_Renderer_Data* renderer, const KT_Rendition* rendition, const KT_DCI_Point* point,
@@ -69,7 +70,8 @@ void rgb32_action(KT_Renderer_Data* renderer, const KT_Rendition*, const KT_DCI_
 }
 
 void bitonal_action(KT_Renderer_Data* renderer, const KT_Rendition* rendition, const KT_DCI_Point* start,
-                    const KT_DCI_Point* end, std::int32_t stride, const std::uint8_t* rows, const KT_Bitonal_Format* format)
+                    const KT_DCI_Point* end, std::int32_t stride, const std::uint8_t* rows,
+                    const KT_Bitonal_Format* format)
 {
     record(renderer, KT_ACTION_DRAW_DCI_BITONAL_IMAGE, start, end, stride);
     Test_Device* device = self(renderer);
@@ -107,17 +109,14 @@ void dci_image_action(KT_Renderer_Data* renderer, const KT_Rendition* rendition,
     KD_Standard_Draw_DCI_Image(renderer, rendition, point, image);
 }
 
-} // namespace
+}  // namespace
 
 Test_Device::Rows Test_Device::rows_of(std::int32_t color_system)
 {
     switch (color_system) {
-    case 0:
-        return Rows::index8;
-    case 2:
-        return Rows::bitonal;
-    default:
-        return Rows::rgb32;
+    case 0: return Rows::index8;
+    case 2: return Rows::bitonal;
+    default: return Rows::rgb32;
     }
 }
 
@@ -133,17 +132,10 @@ Test_Device::Test_Device(int max_x, int max_y, std::int32_t color_system, Rows r
     set_action(KT_ACTION_DRAW_DCI_DOT, &dot_action, nullptr);
     set_action(KT_ACTION_CLEAR_DRAWING_BUFFER, &clear_action, nullptr);
     switch (rows) {
-    case Rows::index8:
-        set_action(KT_ACTION_DRAW_INDEX8_IMAGE, &index8_action, nullptr);
-        break;
-    case Rows::rgb32:
-        set_action(KT_ACTION_DRAW_RGB32_IMAGE, &rgb32_action, nullptr);
-        break;
-    case Rows::bitonal:
-        set_action(KT_ACTION_DRAW_DCI_BITONAL_IMAGE, &bitonal_action, nullptr);
-        break;
-    case Rows::none:
-        break;
+    case Rows::index8: set_action(KT_ACTION_DRAW_INDEX8_IMAGE, &index8_action, nullptr); break;
+    case Rows::rgb32: set_action(KT_ACTION_DRAW_RGB32_IMAGE, &rgb32_action, nullptr); break;
+    case Rows::bitonal: set_action(KT_ACTION_DRAW_DCI_BITONAL_IMAGE, &bitonal_action, nullptr); break;
+    case Rows::none: break;
     }
 }
 
@@ -203,7 +195,8 @@ int Test_Device::most_writes() const
 
 int Test_Device::count_calls(int action) const
 {
-    return static_cast<int>(std::count_if(m_calls.begin(), m_calls.end(), [&](const Action_Call& c) { return c.action == action; }));
+    return static_cast<int>(
+        std::count_if(m_calls.begin(), m_calls.end(), [&](const Action_Call& c) { return c.action == action; }));
 }
 
 void Test_Device::reset()

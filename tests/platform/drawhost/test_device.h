@@ -18,7 +18,7 @@ struct Action_Call {
     std::int32_t stride;
 };
 
-using Pixel_Set = std::set<std::pair<int, int>>; // {x, y} in device coordinates
+using Pixel_Set = std::set<std::pair<int, int>>;  // {x, y} in device coordinates
 
 class Test_Device : public KT_Device_Data {
 public:

@@ -82,4 +82,4 @@ TEST(HostObject, CopyCopiesTheWord)
     EXPECT_EQ(c.get_object_word(), 0x1234);
 }
 
-} // namespace
+}  // namespace

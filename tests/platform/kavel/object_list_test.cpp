@@ -109,4 +109,4 @@ TEST(ObjectList, CopySharesTheElements)
     EXPECT_EQ(SPMP()->reference_count(a4.get()), 3);
 }
 
-} // namespace
+}  // namespace

@@ -160,9 +160,9 @@ TEST(ColorCube, InstallsSixLevelsFromTheFirstIndex)
     EXPECT_EQ(palette.get_size(), 217);
     EXPECT_EQ(palette.get_entry(0), 0xFF406080u);  // untouched
     EXPECT_EQ(palette.get_entry(1), 0xFF000000u);
-    EXPECT_EQ(palette.get_entry(2), 0xFF000033u);     // blue runs fastest
-    EXPECT_EQ(palette.get_entry(1 + 6), 0xFF003300u);  // then green
-    EXPECT_EQ(palette.get_entry(1 + 36), 0xFF330000u); // then red
+    EXPECT_EQ(palette.get_entry(2), 0xFF000033u);       // blue runs fastest
+    EXPECT_EQ(palette.get_entry(1 + 6), 0xFF003300u);   // then green
+    EXPECT_EQ(palette.get_entry(1 + 36), 0xFF330000u);  // then red
     EXPECT_EQ(palette.get_entry(1 + 3 * 36 + 2 * 6 + 5), 0xFF9966FFu);
     EXPECT_EQ(palette.get_entry(216), 0xFFFFFFFFu);
     for (int i = 1; i <= 216; ++i)
@@ -178,9 +178,9 @@ TEST(ColorCube, ValidationRefusesCubesThatDoNotFit)
         bool valid;
     };
     const Case cases[] = {
-        {6, 6, 6, 1.0, 1, true},   {6, 6, 6, 1.0, 40, true},  {6, 6, 6, 1.0, 41, false},
-        {2, 2, 2, 1.0, 0, true},   {1, 6, 6, 1.0, 0, false},  {7, 7, 7, 1.0, 0, false},
-        {6, 6, 6, 0.0, 0, false},  {6, 6, 6, 1.0, -1, false}, {-6, -6, 6, 1.0, 0, false},
+        {6, 6, 6, 1.0, 1, true},  {6, 6, 6, 1.0, 40, true},  {6, 6, 6, 1.0, 41, false},
+        {2, 2, 2, 1.0, 0, true},  {1, 6, 6, 1.0, 0, false},  {7, 7, 7, 1.0, 0, false},
+        {6, 6, 6, 0.0, 0, false}, {6, 6, 6, 1.0, -1, false}, {-6, -6, 6, 1.0, 0, false},
     };
     for (const Case& c : cases) {
         KT_Color_Cube cube(c.r, c.g, c.b, c.gamma, c.first);
@@ -210,19 +210,19 @@ TEST(ColorCube, InstallFailsWhenTheHostHeapIsOut)
 TEST(ColorCube, InstallFaultStopsAtTheArmedEntryOnce)
 {
     struct Case {
-        int armed;           // entry armed before the install
-        bool installed;      // the install's answer
-        int last_written;    // last entry holding a cube colour; 0: none
-        int pending_after;   // the switch afterwards
+        int armed;          // entry armed before the install
+        bool installed;     // the install's answer
+        int last_written;   // last entry holding a cube colour; 0: none
+        int pending_after;  // the switch afterwards
     };
     // Cube of 216 colours from entry 1, into a palette whose entry 0 is written.
     const Case cases[] = {
-        {-1, true, 216, -1},   // off
-        {1, false, 0, -1},     // stops before the first colour
-        {100, false, 99, -1},  // part-way
-        {216, false, 215, -1}, // the last colour
-        {0, true, 216, 0},     // before the cube: not reached, stays armed
-        {217, true, 216, 217}, // after the cube: not reached, stays armed
+        {-1, true, 216, -1},    // off
+        {1, false, 0, -1},      // stops before the first colour
+        {100, false, 99, -1},   // part-way
+        {216, false, 215, -1},  // the last colour
+        {0, true, 216, 0},      // before the cube: not reached, stays armed
+        {217, true, 216, 217},  // after the cube: not reached, stays armed
     };
     for (const Case& c : cases) {
         KT_Color_Cube cube(6, 6, 6, 1.0, 1);
@@ -237,8 +237,10 @@ TEST(ColorCube, InstallFaultStopsAtTheArmedEntryOnce)
         EXPECT_EQ(palette.get_entry(0), 0xFF406080u);
         for (int i = 1; i <= 216; ++i) {
             const bool written = i <= c.last_written;
-            EXPECT_EQ(palette.get_entry_record(i)->writes, written ? 1u : 0u) << "armed at " << c.armed << ", entry " << i;
-            EXPECT_EQ(palette.get_entry(i), written ? cube.get_color(i - 1) : 0u) << "armed at " << c.armed << ", entry " << i;
+            EXPECT_EQ(palette.get_entry_record(i)->writes, written ? 1u : 0u)
+                << "armed at " << c.armed << ", entry " << i;
+            EXPECT_EQ(palette.get_entry(i), written ? cube.get_color(i - 1) : 0u)
+                << "armed at " << c.armed << ", entry " << i;
         }
     }
 }
@@ -258,4 +260,4 @@ TEST(ColorCube, InstallFaultIsOffByDefaultAndAfterItFires)
     EXPECT_EQ(palette.get_entry_record(10)->writes, 2u);
 }
 
-} // namespace
+}  // namespace

@@ -197,4 +197,4 @@ TEST(CountedRef, ACopyOfCountedDataStartsWithoutHolders)
     EXPECT_EQ(original.get_count(), 1);
 }
 
-} // namespace
+}  // namespace

@@ -9,9 +9,7 @@ void draw_dot(KT_Renderer_Data*, int x, int y)
 {
     g_dots += x + y;
 }
-void draw_other()
-{
-}
+void draw_other() {}
 
 TEST(RendererData, StartsEmptyWithStandardActions)
 {
@@ -72,4 +70,4 @@ TEST(RendererData, NumbersOutsideTheTableAreIgnored)
     EXPECT_EQ(renderer.get_action(KT_Renderer_Data::action_count), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -81,4 +81,4 @@ TEST(HostString, LivesOnTheHostHeap)
     EXPECT_EQ(heap.leaked(), 0);
 }
 
-} // namespace
+}  // namespace

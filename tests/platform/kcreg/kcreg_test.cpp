@@ -35,19 +35,14 @@ private:
 TEST(GetLanguage, FollowsTheSetting)
 {
     struct Case {
-        const char* value; // null: not set
+        const char* value;  // null: not set
         const char16_t* language;
     };
     const Case cases[] = {
-        {nullptr, u"en-US"},
-        {"de-DE", u"de-DE"},
-        {"fr", u"fr"},
-        {"zh_Hans_CN", u"zh_Hans_CN"},
-        {"", u""},                 // set but empty: the plug-in's own folder
-        {"../evil", u"en-US"},     // not a folder name
-        {"en-US\\..", u"en-US"},
-        {"a/b", u"en-US"},
-        {"en US", u"en-US"},
+        {nullptr, u"en-US"},           {"de-DE", u"de-DE"}, {"fr", u"fr"},
+        {"zh_Hans_CN", u"zh_Hans_CN"}, {"", u""},  // set but empty: the plug-in's own folder
+        {"../evil", u"en-US"},                     // not a folder name
+        {"en-US\\..", u"en-US"},       {"a/b", u"en-US"},   {"en US", u"en-US"},
     };
     for (const Case& c : cases) {
         Language_Setting setting(c.value);
@@ -79,4 +74,4 @@ TEST(DoHtmlHelp, RecordsEveryRequest)
     EXPECT_TRUE(kcreg::help_requests().empty());
 }
 
-} // namespace
+}  // namespace

@@ -1,6 +1,7 @@
 #include "probe.h"
 
-MfcProbe& mfc_probe() {
-  static MfcProbe probe;
-  return probe;
+MfcProbe& mfc_probe()
+{
+    static MfcProbe probe;
+    return probe;
 }

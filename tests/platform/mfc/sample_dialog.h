@@ -25,55 +25,55 @@ constexpr int kSwatch = 2060;
 // The owner-drawn list: a swatch of the entry's item data (a COLORREF) and its text.
 class CSwatchCombo : public CComboBox {
 public:
-  void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
-  void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) override;
-  int draw_calls = 0;
+    void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+    void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) override;
+    int draw_calls = 0;
 };
 
 class CSampleDialog : public CDialog {
 public:
-  explicit CSampleDialog(CWnd* parent = nullptr);
+    explicit CSampleDialog(CWnd* parent = nullptr);
 
-  // Exchanged with the controls.
-  int m_borders = 1;
-  int m_orientation = 0;
-  int m_copies = 2;
-  CString m_name = u"Plot";
-  CString m_paper = u"a4";  // selects "A4 Plain" (prefix, any case)
-  int m_colour = 3;
-  int m_density = 10;
+    // Exchanged with the controls.
+    int m_borders = 1;
+    int m_orientation = 0;
+    int m_copies = 2;
+    CString m_name = u"Plot";
+    CString m_paper = u"a4";  // selects "A4 Plain" (prefix, any case)
+    int m_colour = 3;
+    int m_density = 10;
 
-  // What the handlers saw.
-  int paper_changes = 0;
-  int colour_closeups = 0;
-  int releases = 0;
-  int custom_draws = 0;
-  int scrolls = 0;
-  int help_requests = 0;
-  int density_updates = 0;
+    // What the handlers saw.
+    int paper_changes = 0;
+    int colour_closeups = 0;
+    int releases = 0;
+    int custom_draws = 0;
+    int scrolls = 0;
+    int help_requests = 0;
+    int density_updates = 0;
 
-  CSwatchCombo m_colour_list;
-  CSliderCtrl m_density_slider;
+    CSwatchCombo m_colour_list;
+    CSliderCtrl m_density_slider;
 
-  BOOL OnInitDialog() override;
-  void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
 
-  afx_msg void OnReset();
-  afx_msg void OnPaperChange();
-  afx_msg void OnColourCloseUp();
-  afx_msg void OnDensityReleased(NMHDR* pNMHDR, LRESULT* pResult);
-  afx_msg void OnDensityCustomDraw(NMHDR* pNMHDR, LRESULT* pResult);
-  afx_msg void OnDensityTextUpdate();
-  afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
-  afx_msg BOOL OnHelpInfo(HELPINFO* pHelpInfo);
-  afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
+    afx_msg void OnReset();
+    afx_msg void OnPaperChange();
+    afx_msg void OnColourCloseUp();
+    afx_msg void OnDensityReleased(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnDensityCustomDraw(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnDensityTextUpdate();
+    afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg BOOL OnHelpInfo(HELPINFO* pHelpInfo);
+    afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
 
-  int swatch_draws = 0;
+    int swatch_draws = 0;
 
 private:
-  void ShowStatus(const CString& text);
+    void ShowStatus(const CString& text);
 
-  DECLARE_MESSAGE_MAP()
+    DECLARE_MESSAGE_MAP()
 };
 
 }  // namespace sample

@@ -16,7 +16,8 @@ struct ModelCase {
 
 class IvraDataModelTable : public ::testing::TestWithParam<ModelCase> {};
 
-TEST_P(IvraDataModelTable, PixelTypeFollowsKindAndBits) {
+TEST_P(IvraDataModelTable, PixelTypeFollowsKindAndBits)
+{
     const ModelCase c = GetParam();
     const Ivra::DataModel model(DataType(c.type), BitsPerPixel(c.kind), c.bits);
     EXPECT_EQ(model.pixelType(), c.expected);
@@ -36,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(Models, IvraDataModelTable,
                                            ModelCase{3, 2, 16, UnknownPixel}, ModelCase{1, 1, 8, UnknownPixel},
                                            ModelCase{0, 3, 32, UnknownPixel}));
 
-TEST(IvraRgbPaletteModel, IsAnEightBitModelWithACopiedPalette) {
+TEST(IvraRgbPaletteModel, IsAnEightBitModelWithACopiedPalette)
+{
     Ivra::RgbColor palette[256];
     for (int i = 0; i < 256; ++i) {
         palette[i] = {static_cast<std::uint8_t>(i), 2, 3, 255};
@@ -56,7 +58,8 @@ TEST(IvraRgbPaletteModel, IsAnEightBitModelWithACopiedPalette) {
     EXPECT_EQ(palette_clone->palette()[200].red, 200);
 }
 
-TEST(IvraRgbPaletteModel, RefusesBadCountsAndANullPalette) {
+TEST(IvraRgbPaletteModel, RefusesBadCountsAndANullPalette)
+{
     Ivra::RgbColor palette[256] = {};
     for (int count : {0, -1, 257}) {
         const Ivra::RgbPaletteModel model(count, palette);
@@ -67,7 +70,8 @@ TEST(IvraRgbPaletteModel, RefusesBadCountsAndANullPalette) {
     EXPECT_TRUE(Ivra::RgbPaletteModel(2, palette).isValid());
 }
 
-TEST(IvraImagePixel, ZeroAndValuesKeptToTheTypeWidth) {
+TEST(IvraImagePixel, ZeroAndValuesKeptToTheTypeWidth)
+{
     struct Case {
         PixelType type;
         std::uint32_t set;
@@ -85,7 +89,8 @@ TEST(IvraImagePixel, ZeroAndValuesKeptToTheTypeWidth) {
     }
 }
 
-TEST(IvraDataBuffer, SetSizeKeepsBytesZeroesNewOnesAndRefusesNegative) {
+TEST(IvraDataBuffer, SetSizeKeepsBytesZeroesNewOnesAndRefusesNegative)
+{
     Ivra::DataBuffer buffer;
     EXPECT_EQ(buffer.size(), 0);
     ASSERT_TRUE(buffer.setSize(4));

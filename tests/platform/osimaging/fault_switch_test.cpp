@@ -21,16 +21,18 @@ protected:
     void TearDown() override { Ivra::Testing::disarmAllFaults(); }
 
     // Makes an image the way the driver does: nothrow new, then its checks.
-    static std::unique_ptr<Ivra::Image> make() {
+    static std::unique_ptr<Ivra::Image> make()
+    {
         const Ivra::DataModel model(UnsignedInteger, Bits32, 32);
         Ivra::ImagePixel zero(model.pixelType());
         zero.setToZero();
-        return std::unique_ptr<Ivra::Image>(
-            new (std::nothrow) Ivra::Image({64, 64}, &model, zero, Ivra::Image::DefaultTileSize));
+        return std::unique_ptr<Ivra::Image>(new (std::nothrow)
+                                                Ivra::Image({64, 64}, &model, zero, Ivra::Image::DefaultTileSize));
     }
 };
 
-TEST_F(IvraFaultSwitch, NoImageFailsTheAllocationOnce) {
+TEST_F(IvraFaultSwitch, NoImageFailsTheAllocationOnce)
+{
     Ivra::Testing::armFault(Fault::NoImage);
     EXPECT_TRUE(Ivra::Testing::isFaultArmed(Fault::NoImage));
     EXPECT_EQ(make(), nullptr);
@@ -42,13 +44,16 @@ TEST_F(IvraFaultSwitch, NoImageFailsTheAllocationOnce) {
     const Ivra::DataModel model(UnsignedInteger, Bits8, 8);
     const long images = Ivra::Testing::liveImages();
     EXPECT_THROW(
-        { std::unique_ptr<Ivra::Image> image(new Ivra::Image({4, 4}, &model, Ivra::ImagePixel(Pixel8),
-                                                             Ivra::Image::DefaultTileSize)); },
+        {
+            std::unique_ptr<Ivra::Image> image(
+                new Ivra::Image({4, 4}, &model, Ivra::ImagePixel(Pixel8), Ivra::Image::DefaultTileSize));
+        },
         std::bad_alloc);
     EXPECT_EQ(Ivra::Testing::liveImages(), images);
 }
 
-TEST_F(IvraFaultSwitch, SkipCountLetsEarlierCreationsThrough) {
+TEST_F(IvraFaultSwitch, SkipCountLetsEarlierCreationsThrough)
+{
     Ivra::Testing::armFault(Fault::NoImage, 1);  // the page image is made, the second fails
     auto first = make();
     EXPECT_NE(first, nullptr);
@@ -56,7 +61,8 @@ TEST_F(IvraFaultSwitch, SkipCountLetsEarlierCreationsThrough) {
     EXPECT_NE(make(), nullptr);
 }
 
-TEST_F(IvraFaultSwitch, InvalidImageFailsTheValidityTest) {
+TEST_F(IvraFaultSwitch, InvalidImageFailsTheValidityTest)
+{
     Ivra::Testing::armFault(Fault::InvalidImage);
     auto image = make();
     ASSERT_NE(image, nullptr);
@@ -67,7 +73,8 @@ TEST_F(IvraFaultSwitch, InvalidImageFailsTheValidityTest) {
     EXPECT_TRUE(make()->isValid());
 }
 
-TEST_F(IvraFaultSwitch, NoContext) {
+TEST_F(IvraFaultSwitch, NoContext)
+{
     auto image = make();
     Ivra::Testing::armFault(Fault::NoContext);
     EXPECT_TRUE(image->isValid());
@@ -76,7 +83,8 @@ TEST_F(IvraFaultSwitch, NoContext) {
     EXPECT_NE(context, nullptr);
 }
 
-TEST_F(IvraFaultSwitch, NoRowReader) {
+TEST_F(IvraFaultSwitch, NoRowReader)
+{
     auto image = make();
     Ivra::Testing::armFault(Fault::NoRowReader);
     EXPECT_EQ(image->createRowReader({64, 64}, {0, 0}, 0), nullptr);
@@ -84,7 +92,8 @@ TEST_F(IvraFaultSwitch, NoRowReader) {
     EXPECT_NE(reader, nullptr);
 }
 
-TEST_F(IvraFaultSwitch, FailedTileAllocationThrowsAndKeepsEarlierWrites) {
+TEST_F(IvraFaultSwitch, FailedTileAllocationThrowsAndKeepsEarlierWrites)
+{
     for (Kind kind : {Kind::Bit1, Kind::Palette8, Kind::Word32}) {
         auto image = ivra_test::makeImage(kind, 5000, 100);
         std::unique_ptr<Ivra::ImageContext> context(image->createContext(Ivra::Image::ReadWrite, 4));

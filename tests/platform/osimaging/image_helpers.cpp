@@ -7,7 +7,8 @@ namespace ivra_test {
 
 using namespace Ivra::DataModelAttributes;
 
-std::string kindName(Kind kind) {
+std::string kindName(Kind kind)
+{
     switch (kind) {
     case Kind::Bit1: return "Bit1";
     case Kind::Byte8: return "Byte8";
@@ -17,13 +18,18 @@ std::string kindName(Kind kind) {
     return "?";
 }
 
-int bitsOf(Kind kind) { return kind == Kind::Bit1 ? 1 : kind == Kind::Word32 ? 32 : 8; }
+int bitsOf(Kind kind)
+{
+    return kind == Kind::Bit1 ? 1 : kind == Kind::Word32 ? 32 : 8;
+}
 
-std::uint32_t maskOf(Kind kind) {
+std::uint32_t maskOf(Kind kind)
+{
     return kind == Kind::Bit1 ? 1u : kind == Kind::Word32 ? 0xFFFFFFFFu : 0xFFu;
 }
 
-std::unique_ptr<Ivra::DataModel> makeModel(Kind kind) {
+std::unique_ptr<Ivra::DataModel> makeModel(Kind kind)
+{
     switch (kind) {
     case Kind::Bit1: return std::make_unique<Ivra::DataModel>(UnsignedInteger, Bits1, 1);
     case Kind::Byte8: return std::make_unique<Ivra::DataModel>(UnsignedInteger, Bits8, 8);
@@ -40,7 +46,8 @@ std::unique_ptr<Ivra::DataModel> makeModel(Kind kind) {
     return nullptr;
 }
 
-std::unique_ptr<Ivra::Image> makeImage(Kind kind, int width, int height, Ivra::Image::TileSize tile) {
+std::unique_ptr<Ivra::Image> makeImage(Kind kind, int width, int height, Ivra::Image::TileSize tile)
+{
     auto model = makeModel(kind);
     Ivra::ImagePixel zero(model->pixelType());
     zero.setToZero();
@@ -50,7 +57,8 @@ std::unique_ptr<Ivra::Image> makeImage(Kind kind, int width, int height, Ivra::I
     return image;
 }
 
-void put(Ivra::ImageContext& context, Kind kind, int x, int y, std::uint32_t value) {
+void put(Ivra::ImageContext& context, Kind kind, int x, int y, std::uint32_t value)
+{
     switch (kind) {
     case Kind::Bit1: context.put1(x, y, static_cast<int>(value)); break;
     case Kind::Byte8:
@@ -59,7 +67,8 @@ void put(Ivra::ImageContext& context, Kind kind, int x, int y, std::uint32_t val
     }
 }
 
-std::uint32_t pixelOf(const std::uint8_t* row, int bits, int i) {
+std::uint32_t pixelOf(const std::uint8_t* row, int bits, int i)
+{
     switch (bits) {
     case 1: return (row[i / 8] >> (7 - i % 8)) & 1u;
     case 8: return row[i];
@@ -71,7 +80,8 @@ std::uint32_t pixelOf(const std::uint8_t* row, int bits, int i) {
     }
 }
 
-std::vector<std::uint8_t> pack(const std::vector<std::uint32_t>& values, int bits) {
+std::vector<std::uint8_t> pack(const std::vector<std::uint32_t>& values, int bits)
+{
     std::vector<std::uint8_t> out((values.size() * std::size_t(bits) + 7) / 8, 0);
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (bits == 1) {
@@ -87,7 +97,8 @@ std::vector<std::uint8_t> pack(const std::vector<std::uint32_t>& values, int bit
     return out;
 }
 
-std::vector<std::uint32_t> readAll(const Ivra::Image& image) {
+std::vector<std::uint32_t> readAll(const Ivra::Image& image)
+{
     std::unique_ptr<Ivra::RowReader> reader(image.createRowReader(image.size(), {0, 0}, 0));
     if (!reader) {
         throw std::runtime_error("no row reader");
@@ -103,14 +114,16 @@ std::vector<std::uint32_t> readAll(const Ivra::Image& image) {
     return pixels;
 }
 
-void Reference::put(int x, int y, std::uint32_t value) {
+void Reference::put(int x, int y, std::uint32_t value)
+{
     if (x < 0 || y < 0 || x >= width || y >= height) {
         return;
     }
     pixels[std::size_t(y) * width + x] = value;
 }
 
-void Reference::putRow(int row, int x, const std::vector<std::uint32_t>& values) {
+void Reference::putRow(int row, int x, const std::vector<std::uint32_t>& values)
+{
     for (std::size_t i = 0; i < values.size(); ++i) {
         put(x + static_cast<int>(i), row, values[i]);
     }

@@ -23,11 +23,15 @@ using ivra_test::Kind;
 
 const Kind kAllKinds[] = {Kind::Bit1, Kind::Byte8, Kind::Palette8, Kind::Word32};
 
-std::string kindParamName(const ::testing::TestParamInfo<Kind>& info) { return ivra_test::kindName(info.param); }
+std::string kindParamName(const ::testing::TestParamInfo<Kind>& info)
+{
+    return ivra_test::kindName(info.param);
+}
 
 // --- validity ----------------------------------------------------------------------------
 
-TEST(IvraImageValidity, RefusesWhatItCannotMake) {
+TEST(IvraImageValidity, RefusesWhatItCannotMake)
+{
     const Ivra::DataModel model32(UnsignedInteger, Bits32, 32);
     const Ivra::DataModel broken(UnsignedInteger, Bits8, 32);
     const Ivra::ImagePixel zero32(Pixel32);
@@ -64,7 +68,8 @@ TEST(IvraImageValidity, RefusesWhatItCannotMake) {
     }
 }
 
-TEST(IvraImageValidity, ContextAccessAndHint) {
+TEST(IvraImageValidity, ContextAccessAndHint)
+{
     auto image = ivra_test::makeImage(Kind::Word32, 8, 8);
     for (int access : {-1, 2, 7}) {
         EXPECT_EQ(image->createContext(Ivra::Image::Access(access), 4), nullptr) << access;
@@ -74,7 +79,8 @@ TEST(IvraImageValidity, ContextAccessAndHint) {
     EXPECT_NE(context, nullptr);
 }
 
-TEST(IvraImageModel, ImageKeepsItsOwnCopyOfThePaletteModel) {
+TEST(IvraImageModel, ImageKeepsItsOwnCopyOfThePaletteModel)
+{
     Ivra::RgbColor palette[256];
     for (int i = 0; i < 256; ++i) {
         palette[i] = {static_cast<std::uint8_t>(i), 0, 0, 255};
@@ -87,7 +93,7 @@ TEST(IvraImageModel, ImageKeepsItsOwnCopyOfThePaletteModel) {
     Ivra::RgbColor other[256] = {};
     *model = Ivra::RgbPaletteModel(256, other);  // the caller changes its model...
     palette[5].red = 77;
-    model.reset();                                // ...and frees it
+    model.reset();  // ...and frees it
 
     const auto* kept = dynamic_cast<const Ivra::RgbPaletteModel*>(image.dataModel());
     ASSERT_NE(kept, nullptr);
@@ -100,7 +106,8 @@ TEST(IvraImageModel, ImageKeepsItsOwnCopyOfThePaletteModel) {
 
 class IvraImageByModel : public ::testing::TestWithParam<Kind> {};
 
-TEST_P(IvraImageByModel, PutAndReadBackAtCornersEdgesAndTileBoundaries) {
+TEST_P(IvraImageByModel, PutAndReadBackAtCornersEdgesAndTileBoundaries)
+{
     const Kind kind = GetParam();
     // Not a multiple of any tile size, so the last tile column and row are partial.
     const int w = 4103;
@@ -110,7 +117,8 @@ TEST_P(IvraImageByModel, PutAndReadBackAtCornersEdgesAndTileBoundaries) {
     ASSERT_NE(context, nullptr);
     ivra_test::Reference reference(w, h, 0);
 
-    const int columns[] = {0, 1, 7, 8, 31, 32, 63, 64, 127, 128, 255, 256, 1023, 1024, 2047, 2048, 4095, 4096, w - 2, w - 1};
+    const int columns[] = {0,   1,   7,    8,    31,   32,   63,   64,   127,   128,
+                           255, 256, 1023, 1024, 2047, 2048, 4095, 4096, w - 2, w - 1};
     const int rows[] = {0, 1, 31, 32, 63, 64, h - 1};
     std::uint32_t value = 0x9E3779B9u;
     for (int y : rows) {
@@ -128,7 +136,8 @@ TEST_P(IvraImageByModel, PutAndReadBackAtCornersEdgesAndTileBoundaries) {
     EXPECT_EQ(ivra_test::readAll(*image), reference.pixels);
 }
 
-TEST_P(IvraImageByModel, OutOfRangeWritesAreIgnored) {
+TEST_P(IvraImageByModel, OutOfRangeWritesAreIgnored)
+{
     const Kind kind = GetParam();
     const int w = 70;
     const int h = 40;
@@ -163,15 +172,16 @@ TEST_P(IvraImageByModel, OutOfRangeWritesAreIgnored) {
             }
         }
     }
-    context->putRow(5, -100, 50, packed.data());   // wholly left of the image
-    context->putRow(5, w, 3, packed.data());       // wholly right of it
-    context->putRow(5, 0, 0, packed.data());       // empty
-    context->putRow(5, 0, -3, packed.data());      // negative count
-    context->putRow(5, 0, 3, nullptr);             // no data
+    context->putRow(5, -100, 50, packed.data());  // wholly left of the image
+    context->putRow(5, w, 3, packed.data());      // wholly right of it
+    context->putRow(5, 0, 0, packed.data());      // empty
+    context->putRow(5, 0, -3, packed.data());     // negative count
+    context->putRow(5, 0, 3, nullptr);            // no data
     EXPECT_EQ(ivra_test::readAll(*image), reference.pixels);
 }
 
-TEST_P(IvraImageByModel, PutRowAcrossTileBoundariesAndClippedAtBothEdges) {
+TEST_P(IvraImageByModel, PutRowAcrossTileBoundariesAndClippedAtBothEdges)
+{
     const Kind kind = GetParam();
     const int bits = ivra_test::bitsOf(kind);
     const int w = 5000;
@@ -207,7 +217,8 @@ TEST_P(IvraImageByModel, PutRowAcrossTileBoundariesAndClippedAtBothEdges) {
     EXPECT_EQ(ivra_test::readAll(*image), reference.pixels);
 }
 
-TEST_P(IvraImageByModel, RandomWritesMatchADenseImage) {
+TEST_P(IvraImageByModel, RandomWritesMatchADenseImage)
+{
     const Kind kind = GetParam();
     const int bits = ivra_test::bitsOf(kind);
     const int w = 301;
@@ -238,7 +249,8 @@ TEST_P(IvraImageByModel, RandomWritesMatchADenseImage) {
     EXPECT_EQ(ivra_test::readAll(*image), reference.pixels);
 }
 
-TEST_P(IvraImageByModel, ClearWithAValueThenSparseWrites) {
+TEST_P(IvraImageByModel, ClearWithAValueThenSparseWrites)
+{
     const Kind kind = GetParam();
     const int w = 600;
     const int h = 100;
@@ -273,7 +285,8 @@ TEST_P(IvraImageByModel, ClearWithAValueThenSparseWrites) {
     EXPECT_EQ(ivra_test::readAll(*image), std::vector<std::uint32_t>(std::size_t(w) * h, 0u));
 }
 
-TEST_P(IvraImageByModel, WritesOfAnotherPixelWidthAreIgnored) {
+TEST_P(IvraImageByModel, WritesOfAnotherPixelWidthAreIgnored)
+{
     const Kind kind = GetParam();
     auto image = ivra_test::makeImage(kind, 16, 16);
     std::unique_ptr<Ivra::ImageContext> context(image->createContext(Ivra::Image::ReadWrite, 4));
@@ -290,7 +303,8 @@ TEST_P(IvraImageByModel, WritesOfAnotherPixelWidthAreIgnored) {
     EXPECT_EQ(image->allocatedTiles(), 0u);
 }
 
-TEST_P(IvraImageByModel, ReadOnlyContextWritesNothing) {
+TEST_P(IvraImageByModel, ReadOnlyContextWritesNothing)
+{
     const Kind kind = GetParam();
     auto image = ivra_test::makeImage(kind, 16, 16);
     std::unique_ptr<Ivra::ImageContext> writer(image->createContext(Ivra::Image::ReadWrite, 4));
@@ -305,7 +319,8 @@ TEST_P(IvraImageByModel, ReadOnlyContextWritesNothing) {
     EXPECT_EQ(reader->get(0, 7), 0u);
 }
 
-TEST_P(IvraImageByModel, NeverWrittenImageReadsAsZeroWithoutTiles) {
+TEST_P(IvraImageByModel, NeverWrittenImageReadsAsZeroWithoutTiles)
+{
     const Kind kind = GetParam();
     const long tiles_before = Ivra::Testing::liveTiles();
     // An A0 page at 720 dpi.
@@ -323,8 +338,7 @@ TEST_P(IvraImageByModel, NeverWrittenImageReadsAsZeroWithoutTiles) {
             ASSERT_EQ(buffer.data()[b], 0) << b;
         }
     }
-    std::unique_ptr<Ivra::RowReader> bottom(
-        image->createRowReader({image->width(), 1}, {0, image->height() - 1}, 0));
+    std::unique_ptr<Ivra::RowReader> bottom(image->createRowReader({image->width(), 1}, {0, image->height() - 1}, 0));
     ASSERT_TRUE(bottom->readRow(buffer));
     for (int b = 0; b < bottom->rowBytes(); ++b) {
         ASSERT_EQ(buffer.data()[b], 0) << b;
@@ -339,7 +353,8 @@ INSTANTIATE_TEST_SUITE_P(AllModels, IvraImageByModel, ::testing::ValuesIn(kAllKi
 
 // --- size and memory ----------------------------------------------------------------------
 
-TEST(IvraImageMemory, ImageLargerThanMemoryIsCreatableAndDrawable) {
+TEST(IvraImageMemory, ImageLargerThanMemoryIsCreatableAndDrawable)
+{
     // 100000 x 100000 pixels of 32 bits would be 40 GB densely.
     auto image = ivra_test::makeImage(Kind::Word32, 100000, 100000);
     ASSERT_TRUE(image->isValid());
@@ -352,7 +367,8 @@ TEST(IvraImageMemory, ImageLargerThanMemoryIsCreatableAndDrawable) {
     EXPECT_LT(double(image->allocatedBytes()), 40e9 * 0.005) << "the tile table stays small";
 }
 
-TEST(IvraImageMemory, TilesAreAllocatedOnlyWhereWritten) {
+TEST(IvraImageMemory, TilesAreAllocatedOnlyWhereWritten)
+{
     auto image = ivra_test::makeImage(Kind::Word32, 1000, 1000);
     std::unique_ptr<Ivra::ImageContext> context(image->createContext(Ivra::Image::ReadWrite, 4));
     // Tile size 5: 32 x 32 pixels of 32 bits. A horizontal line of 1000 pixels touches 32
@@ -382,7 +398,8 @@ TEST(IvraImageMemory, TilesAreAllocatedOnlyWhereWritten) {
 #if !defined(IVRA_TEST_ASAN)
 // In a child process: limits the address space to a little more than is in use, then draws
 // one pixel per tile of a 40 GB image. Exit code 0: the library threw AllocationError.
-[[noreturn]] void drawUntilOutOfMemory() {
+[[noreturn]] void drawUntilOutOfMemory()
+{
     long pages = 0;
     std::ifstream("/proc/self/statm") >> pages;
     const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
@@ -411,7 +428,8 @@ TEST(IvraImageMemory, TilesAreAllocatedOnlyWhereWritten) {
 #endif
 
 // A real lack of memory (not the fault switch) ends in AllocationError, not in a crash.
-TEST(IvraImageMemory, RealOutOfMemoryThrowsAllocationError) {
+TEST(IvraImageMemory, RealOutOfMemoryThrowsAllocationError)
+{
 #if defined(IVRA_TEST_ASAN)
     GTEST_SKIP() << "address space limits do not mix with the address sanitizer";
 #else
@@ -422,7 +440,8 @@ TEST(IvraImageMemory, RealOutOfMemoryThrowsAllocationError) {
 
 // --- bit order ----------------------------------------------------------------------------
 
-TEST(IvraOneBitRows, MostSignificantBitIsTheLeftmostPixel) {
+TEST(IvraOneBitRows, MostSignificantBitIsTheLeftmostPixel)
+{
     auto image = ivra_test::makeImage(Kind::Bit1, 40, 2);
     std::unique_ptr<Ivra::ImageContext> context(image->createContext(Ivra::Image::ReadWrite, 4));
     context->put1(0, 0, 1);
@@ -451,7 +470,8 @@ TEST(IvraOneBitRows, MostSignificantBitIsTheLeftmostPixel) {
 
 // --- object counts ------------------------------------------------------------------------
 
-TEST(IvraImageObjects, CountersFollowCreationAndDeletion) {
+TEST(IvraImageObjects, CountersFollowCreationAndDeletion)
+{
     const long images = Ivra::Testing::liveImages();
     const long contexts = Ivra::Testing::liveContexts();
     const long readers = Ivra::Testing::liveRowReaders();

@@ -14,7 +14,8 @@ namespace {
 
 using ivra_test::Kind;
 
-TEST(IvraRowReader, HandsOutRowsTopToBottomThenNoMore) {
+TEST(IvraRowReader, HandsOutRowsTopToBottomThenNoMore)
+{
     const int w = 70;
     const int h = 40;
     auto image = ivra_test::makeImage(Kind::Word32, w, h, Ivra::Image::TileSize(2));
@@ -43,7 +44,8 @@ TEST(IvraRowReader, HandsOutRowsTopToBottomThenNoMore) {
     EXPECT_EQ(buffer.data()[0], 0x77) << "nothing is written after the last row";
 }
 
-TEST(IvraRowReader, ReadsAWindowAtAnOffset) {
+TEST(IvraRowReader, ReadsAWindowAtAnOffset)
+{
     // A 1-bit window starting at an odd column exercises the unaligned bit copy.
     for (Kind kind : {Kind::Bit1, Kind::Byte8, Kind::Word32}) {
         const int bits = ivra_test::bitsOf(kind);
@@ -72,7 +74,8 @@ TEST(IvraRowReader, ReadsAWindowAtAnOffset) {
     }
 }
 
-TEST(IvraRowReader, RefusesWindowsOutsideTheImageAndFlags) {
+TEST(IvraRowReader, RefusesWindowsOutsideTheImageAndFlags)
+{
     auto image = ivra_test::makeImage(Kind::Byte8, 100, 50);
     struct Case {
         Ivra::Size size;
@@ -81,20 +84,20 @@ TEST(IvraRowReader, RefusesWindowsOutsideTheImageAndFlags) {
         bool made;
     };
     const Case cases[] = {
-        {{100, 50}, {0, 0}, 0, true},   {{1, 1}, {99, 49}, 0, true},   {{100, 50}, {0, 0}, 1, false},
-        {{0, 50}, {0, 0}, 0, false},    {{100, 0}, {0, 0}, 0, false},  {{101, 50}, {0, 0}, 0, false},
-        {{100, 51}, {0, 0}, 0, false},  {{1, 1}, {100, 0}, 0, false},  {{1, 1}, {0, 50}, 0, false},
-        {{10, 10}, {-1, 0}, 0, false},  {{10, 10}, {0, -1}, 0, false},
-        {{2, 2}, {INT_MAX, INT_MAX}, 0, false},
+        {{100, 50}, {0, 0}, 0, true},  {{1, 1}, {99, 49}, 0, true},   {{100, 50}, {0, 0}, 1, false},
+        {{0, 50}, {0, 0}, 0, false},   {{100, 0}, {0, 0}, 0, false},  {{101, 50}, {0, 0}, 0, false},
+        {{100, 51}, {0, 0}, 0, false}, {{1, 1}, {100, 0}, 0, false},  {{1, 1}, {0, 50}, 0, false},
+        {{10, 10}, {-1, 0}, 0, false}, {{10, 10}, {0, -1}, 0, false}, {{2, 2}, {INT_MAX, INT_MAX}, 0, false},
     };
     for (const Case& c : cases) {
         std::unique_ptr<Ivra::RowReader> reader(image->createRowReader(c.size, c.offset, c.flags));
-        EXPECT_EQ(reader != nullptr, c.made) << c.size.width << "x" << c.size.height << "@" << c.offset.x << ","
-                                             << c.offset.y << " flags " << c.flags;
+        EXPECT_EQ(reader != nullptr, c.made)
+            << c.size.width << "x" << c.size.height << "@" << c.offset.x << "," << c.offset.y << " flags " << c.flags;
     }
 }
 
-TEST(IvraRowReader, GrowsAShortBufferAndZeroesThePadding) {
+TEST(IvraRowReader, GrowsAShortBufferAndZeroesThePadding)
+{
     // 1-bit rows of 37 pixels: 5 bytes, padded to 8. The fill is 1, so stray bits would show.
     auto image = ivra_test::makeImage(Kind::Bit1, 37, 3);
     Ivra::ImagePixel ones(Ivra::DataModelAttributes::Pixel1);
@@ -121,7 +124,8 @@ TEST(IvraRowReader, GrowsAShortBufferAndZeroesThePadding) {
     EXPECT_EQ(buffer.data()[8], 0xEE);
 }
 
-TEST(IvraRowReader, ThirtyTwoBitFillPatternReadsBackInEveryTile) {
+TEST(IvraRowReader, ThirtyTwoBitFillPatternReadsBackInEveryTile)
+{
     auto image = ivra_test::makeImage(Kind::Word32, 200, 2);
     Ivra::ImagePixel value(Ivra::DataModelAttributes::Pixel32);
     value.setValue(0x00FF8001u);

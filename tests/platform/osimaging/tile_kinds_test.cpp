@@ -25,14 +25,16 @@ const Kind kAllKinds[] = {Kind::Bit1, Kind::Byte8, Kind::Palette8, Kind::Word32}
 class SettledTiles {
 public:
     explicit SettledTiles(long limit) { Ivra::Testing::setExpandedTileLimit(limit); }
-    ~SettledTiles() {
+    ~SettledTiles()
+    {
         Ivra::Testing::setExpandedTileLimit(0);
         Ivra::Testing::disarmAllFaults();
     }
 };
 
 // A row of `count` pixels of one value, packed for the image's kind.
-std::vector<std::uint8_t> solidRow(Kind kind, int count, std::uint32_t value) {
+std::vector<std::uint8_t> solidRow(Kind kind, int count, std::uint32_t value)
+{
     return ivra_test::pack(std::vector<std::uint32_t>(std::size_t(count), value), ivra_test::bitsOf(kind));
 }
 
@@ -40,7 +42,8 @@ std::vector<std::uint8_t> solidRow(Kind kind, int count, std::uint32_t value) {
 
 class IvraSettledTiles : public ::testing::TestWithParam<std::tuple<Kind, int, long>> {};
 
-TEST_P(IvraSettledTiles, RandomWritesMatchADenseImageThroughEveryTileKind) {
+TEST_P(IvraSettledTiles, RandomWritesMatchADenseImageThroughEveryTileKind)
+{
     const auto [kind, tile_size, limit] = GetParam();
     const SettledTiles settled(limit);
     const int bits = ivra_test::bitsOf(kind);
@@ -107,9 +110,10 @@ TEST_P(IvraSettledTiles, RandomWritesMatchADenseImageThroughEveryTileKind) {
     }
 }
 
-std::string settledName(const ::testing::TestParamInfo<std::tuple<Kind, int, long>>& info) {
-    return ivra_test::kindName(std::get<0>(info.param)) + "_TileSize" + std::to_string(std::get<1>(info.param)) +
-           "_Limit" + std::to_string(std::get<2>(info.param));
+std::string settledName(const ::testing::TestParamInfo<std::tuple<Kind, int, long>>& info)
+{
+    return ivra_test::kindName(std::get<0>(info.param)) + "_TileSize" + std::to_string(std::get<1>(info.param))
+        + "_Limit" + std::to_string(std::get<2>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(KindsTileSizesAndBounds, IvraSettledTiles,
@@ -121,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(KindsTileSizesAndBounds, IvraSettledTiles,
 
 class IvraUniformTiles : public ::testing::TestWithParam<Kind> {};
 
-TEST_P(IvraUniformTiles, OneValueEverywhereHoldsNoPixels) {
+TEST_P(IvraUniformTiles, OneValueEverywhereHoldsNoPixels)
+{
     const Kind kind = GetParam();
     const SettledTiles settled(2);
     // Tile size 5: one tile is 32 rows of 32, 128 or 1024 pixels.
@@ -164,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(AllModels, IvraUniformTiles, ::testing::ValuesIn(kAllKi
 // Whole tile rows of one value each over blank tiles (a fill drawn row by row, stripes) hold
 // one value per row and no pixels; a tile whose rows all reach one value is uniform; another
 // write expands the tile with every row's value.
-TEST_P(IvraUniformTiles, RowsOfOneValueHoldNoPixels) {
+TEST_P(IvraUniformTiles, RowsOfOneValueHoldNoPixels)
+{
     const Kind kind = GetParam();
     const SettledTiles settled(2);
     const int tile_width = 1024 / ivra_test::bitsOf(kind);
@@ -214,7 +220,8 @@ TEST_P(IvraUniformTiles, RowsOfOneValueHoldNoPixels) {
     EXPECT_EQ(ivra_test::readAll(*image), std::vector<std::uint32_t>(std::size_t(w) * h, 0u));
 }
 
-TEST(IvraPageMemory, DenseFillCostsTheWorkingSetNotThePage) {
+TEST(IvraPageMemory, DenseFillCostsTheWorkingSetNotThePage)
+{
     const SettledTiles settled(64);
     // 2048 x 2048 pixels of 32 bits: 16 MB densely, 4096 tiles.
     const int side = 2048;
@@ -236,7 +243,8 @@ TEST(IvraPageMemory, DenseFillCostsTheWorkingSetNotThePage) {
 
 // --- a reader sees writes made between its reads -----------------------------------------
 
-TEST(IvraSettledReads, ReaderSeesATileChangedAfterItWasDecoded) {
+TEST(IvraSettledReads, ReaderSeesATileChangedAfterItWasDecoded)
+{
     const SettledTiles settled(1);
     auto image = ivra_test::makeImage(Kind::Word32, 64, 64);
     std::unique_ptr<Ivra::ImageContext> context(image->createContext(Ivra::Image::ReadWrite, 4));
@@ -258,7 +266,8 @@ TEST(IvraSettledReads, ReaderSeesATileChangedAfterItWasDecoded) {
 
 class IvraFailedExpansion : public ::testing::TestWithParam<Kind> {};
 
-TEST_P(IvraFailedExpansion, ThrowsAndKeepsTheCompressedPixels) {
+TEST_P(IvraFailedExpansion, ThrowsAndKeepsTheCompressedPixels)
+{
     const Kind kind = GetParam();
     const SettledTiles settled(1);
     const int tile_width = 1024 / ivra_test::bitsOf(kind);

@@ -25,22 +25,31 @@ struct Value_Case {
 
 const Value_Case k_value_cases[] = {
     {"long 7", [] { return static_cast<KT_Custom_Data*>(new KT_Std_Long_Custom_Data(7)); }, true, 7, true, true, false},
-    {"long -1", [] { return static_cast<KT_Custom_Data*>(new KT_Std_Long_Custom_Data(-1)); }, true, -1, true, true, false},
+    {"long -1", [] { return static_cast<KT_Custom_Data*>(new KT_Std_Long_Custom_Data(-1)); }, true, -1, true, true,
+     false},
     // Only the low byte of a long counts when it is read as a truth value.
-    {"long 0x100", [] { return static_cast<KT_Custom_Data*>(new KT_Std_Long_Custom_Data(0x100)); }, true, 0x100, true, false, false},
-    {"boolean true", [] { return static_cast<KT_Custom_Data*>(new KT_Std_Boolean_Custom_Data(true)); }, true, 1, true, true, false},
-    {"boolean false", [] { return static_cast<KT_Custom_Data*>(new KT_Std_Boolean_Custom_Data(false)); }, true, 0, true, false, false},
-    {"boolean word 0x200", [] {
+    {"long 0x100", [] { return static_cast<KT_Custom_Data*>(new KT_Std_Long_Custom_Data(0x100)); }, true, 0x100, true,
+     false, false},
+    {"boolean true", [] { return static_cast<KT_Custom_Data*>(new KT_Std_Boolean_Custom_Data(true)); }, true, 1, true,
+     true, false},
+    {"boolean false", [] { return static_cast<KT_Custom_Data*>(new KT_Std_Boolean_Custom_Data(false)); }, true, 0, true,
+     false, false},
+    {"boolean word 0x200",
+     [] {
          auto* d = new KT_Std_Boolean_Custom_Data();
          d->set_value(LONG(0x200));
          return static_cast<KT_Custom_Data*>(d);
-     }, true, 0x200, true, false, false},
-    {"boolean word 0x201", [] {
+     },
+     true, 0x200, true, false, false},
+    {"boolean word 0x201",
+     [] {
          auto* d = new KT_Std_Boolean_Custom_Data();
          d->set_value(LONG(0x201));
          return static_cast<KT_Custom_Data*>(d);
-     }, true, 0x201, true, true, false},
-    {"text", [] { return static_cast<KT_Custom_Data*>(new KT_Std_Text_Custom_Data(u"BMP")); }, false, 0, false, false, true},
+     },
+     true, 0x201, true, true, false},
+    {"text", [] { return static_cast<KT_Custom_Data*>(new KT_Std_Text_Custom_Data(u"BMP")); }, false, 0, false, false,
+     true},
 };
 
 TEST(CustomData, GettersAnswerByKind)
@@ -147,7 +156,7 @@ TEST(CustomConfigItem, SetConfigValueKeepsACopy)
         auto* written = new KT_Std_Long_Custom_Data();
         written->set_value(LONG(-25));
         EXPECT_TRUE(item->set_config_value(written));
-        written->set_value(LONG(40)); // a change after the hand-over does not reach the item
+        written->set_value(LONG(40));  // a change after the hand-over does not reach the item
         delete written;
 
         LONG value = 0;
@@ -254,4 +263,4 @@ TEST(CustomCapabilities, DefaultDataValueOfATextCapability)
     EXPECT_EQ(heap.leaked(), 0);
 }
 
-} // namespace
+}  // namespace

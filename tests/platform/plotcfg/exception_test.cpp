@@ -15,11 +15,10 @@ namespace {
 
 const WCHAR k_revision[] = u"$Workfile: test $ $Revision: 3 $";
 const WCHAR k_location[] = u"KT_Test::operation";
-const WCHAR k_labels[40][8] = {
-    u"l00", u"l01", u"l02", u"l03", u"l04", u"l05", u"l06", u"l07", u"l08", u"l09",
-    u"l10", u"l11", u"l12", u"l13", u"l14", u"l15", u"l16", u"l17", u"l18", u"l19",
-    u"l20", u"l21", u"l22", u"l23", u"l24", u"l25", u"l26", u"l27", u"l28", u"l29",
-    u"l30", u"l31", u"l32", u"l33", u"l34", u"l35", u"l36", u"l37", u"l38", u"l39"};
+const WCHAR k_labels[40][8] = {u"l00", u"l01", u"l02", u"l03", u"l04", u"l05", u"l06", u"l07", u"l08", u"l09",
+                               u"l10", u"l11", u"l12", u"l13", u"l14", u"l15", u"l16", u"l17", u"l18", u"l19",
+                               u"l20", u"l21", u"l22", u"l23", u"l24", u"l25", u"l26", u"l27", u"l28", u"l29",
+                               u"l30", u"l31", u"l32", u"l33", u"l34", u"l35", u"l36", u"l37", u"l38", u"l39"};
 
 // The thrower module, loaded by its exported names.
 class Thrower {
@@ -106,7 +105,9 @@ TEST(Exception, NullDetailAndNullLocation)
 TEST(Exception, LocationCopyIsInTheAnsiCodePage)
 {
     KT_Error error(nullptr, 100, u"Gr\u00f6\u00dfe \u20ac", nullptr, k_revision);
-    EXPECT_STREQ(error.get_location_copy(), "Gr\xf6\xdf" "e \x80");
+    EXPECT_STREQ(error.get_location_copy(),
+                 "Gr\xf6\xdf"
+                 "e \x80");
 }
 
 TEST(Exception, CopyKeepsFiveLabelsInOrderWithItsOwnLocationCopy)
@@ -254,7 +255,9 @@ TEST(Exception, WhatReportsDetailAndLocationWhenTheMessageCannotBeLoaded)
     EXPECT_STREQ(bare.what(), "error 100 (message text not found)");
 
     KT_Error wide(nullptr, 100, u"Gr\u00f6\u00dfe", u"\u20ac", k_revision);
-    EXPECT_STREQ(wide.what(), "error 100 (message text not found): \xe2\x82\xac [Gr\xc3\xb6\xc3\x9f" "e]");
+    EXPECT_STREQ(wide.what(),
+                 "error 100 (message text not found): \xe2\x82\xac [Gr\xc3\xb6\xc3\x9f"
+                 "e]");
 
     // A copy builds its own text.
     KT_Error copy(error);
@@ -271,8 +274,9 @@ TEST(Exception, WhatNamesTheMessageTextOfTheModule)
     {
         KT_Error error(module, 100, u"KT_RASTER_Plotter_Capabilities::KT_RASTER_Plotter_Capabilities", u"pCF",
                        k_revision);
-        EXPECT_STREQ(error.what(), "INTERNAL ERROR - Memory allocation: pCF "
-                                   "[KT_RASTER_Plotter_Capabilities::KT_RASTER_Plotter_Capabilities]");
+        EXPECT_STREQ(error.what(),
+                     "INTERNAL ERROR - Memory allocation: pCF "
+                     "[KT_RASTER_Plotter_Capabilities::KT_RASTER_Plotter_Capabilities]");
         KT_Severe_Error severe(module, 102, nullptr, nullptr, k_revision);
         EXPECT_STREQ(severe.what(), "INTERNAL ERROR - Device initialization failure");
         KT_Error unknown(module, 103, u"rasterpldef", nullptr, k_revision);
@@ -281,8 +285,9 @@ TEST(Exception, WhatNamesTheMessageTextOfTheModule)
             KT_Error thrown(module, 101, u"RASTER_Driver::get_plotter_definition", u"raster", k_revision);
             throw thrown;
         } catch (const std::exception& e) {
-            EXPECT_STREQ(e.what(), "INTERNAL ERROR - Unexpected NULL pointer: raster "
-                                   "[RASTER_Driver::get_plotter_definition]");
+            EXPECT_STREQ(e.what(),
+                         "INTERNAL ERROR - Unexpected NULL pointer: raster "
+                         "[RASTER_Driver::get_plotter_definition]");
         }
     }
     EXPECT_TRUE(FreeLibrary(module));
@@ -304,4 +309,4 @@ TEST(Exception, InitReplacesTheFieldsAndTheLocationCopy)
     EXPECT_STREQ(error.what(), "error 104 (message text not found)");
 }
 
-} // namespace
+}  // namespace

@@ -18,7 +18,7 @@ TEST(MediaCapabilities, LookupsByName)
     KT_Smart_Pointer<KT_Media_Capabilities> media = plotcfg_test::sample_media();
     struct Case {
         const WCHAR* size;
-        const WCHAR* source;       // null: not found
+        const WCHAR* source;  // null: not found
         const WCHAR* description;
     };
     const Case cases[] = {
@@ -163,8 +163,8 @@ TEST(ResColorMem, SelectMakesTheSettingsOfTheChoice)
         float x;
     };
     const Case cases[] = {
-        {0, 1, true, 256, 720.0f}, {1, 0, true, 2, 360.0f}, {1, 1, false, 2, 360.0f}, {2, 0, false, 2, 360.0f},
-        {-1, 0, false, 2, 360.0f}, {0, 0, true, 256, 360.0f},
+        {0, 1, true, 256, 720.0f}, {1, 0, true, 2, 360.0f},   {1, 1, false, 2, 360.0f},
+        {2, 0, false, 2, 360.0f},  {-1, 0, false, 2, 360.0f}, {0, 0, true, 256, 360.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.entry << "/" << c.resolution);
@@ -197,4 +197,4 @@ TEST(ResColorMem, ConfigurationCloneIsDeep)
     EXPECT_EQ(heap.leaked(), 0);
 }
 
-} // namespace
+}  // namespace

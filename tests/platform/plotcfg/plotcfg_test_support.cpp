@@ -21,7 +21,7 @@ KT_Media_Description description(const WCHAR* name, BYTE units, float w, float h
     return d;
 }
 
-} // namespace
+}  // namespace
 
 KT_Smart_Pointer<KT_Media_Capabilities> sample_media()
 {
@@ -32,13 +32,14 @@ KT_Smart_Pointer<KT_Media_Capabilities> sample_media()
     const KT_Media_Description a4 = description(u"A4_Roll", KT_MEDIA_UNITS_MM, 210.0f, 297.0f);
     const KT_Media_Description a3 = description(u"A3_Manual", KT_MEDIA_UNITS_MM, 297.0f, 420.0f);
     const KT_Media_Description letter = description(u"Letter", KT_MEDIA_UNITS_INCH, 8.5f, 11.0f);
-    require(media->add_media_description(&a4) && media->add_media_description(&a3) &&
-            media->add_media_description(&letter));
+    require(media->add_media_description(&a4) && media->add_media_description(&a3)
+            && media->add_media_description(&letter));
     const KT_Media_Size s1(u"A4_Roll_(210_x_297_MM)", u"P0", u"A4_Roll");
     const KT_Media_Size s2(u"A3_Manual_(297_x_420_MM)", u"P3", u"A3_Manual");
     const KT_Media_Size s3(u"Letter_(8.5_x_11_IN)", u"P3", u"Letter");
     require(media->add_media_size(&s1) && media->add_media_size(&s2) && media->add_media_size(&s3));
-    require(media->set_default_media_source_name(u"P0") && media->set_default_media_size_name(u"A4_Roll_(210_x_297_MM)"));
+    require(media->set_default_media_source_name(u"P0")
+            && media->set_default_media_size_name(u"A4_Roll_(210_x_297_MM)"));
     return media;
 }
 
@@ -90,4 +91,4 @@ KT_Smart_Pointer<KT_Std_Plotter_Capabilities> sample_capabilities()
     return caps;
 }
 
-} // namespace plotcfg_test
+}  // namespace plotcfg_test

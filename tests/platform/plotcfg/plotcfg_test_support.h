@@ -35,4 +35,4 @@ KT_Smart_Pointer<KT_ResColorMem_Capabilities> sample_res_color_mem();
 // Standard capabilities with all eight parts, the media and ResColorMem parts the samples.
 KT_Smart_Pointer<KT_Std_Plotter_Capabilities> sample_capabilities();
 
-} // namespace plotcfg_test
+}  // namespace plotcfg_test

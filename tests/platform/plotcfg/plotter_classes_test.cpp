@@ -75,10 +75,12 @@ std::vector<Creator_Case> creator_cases()
         {"KD_Create_ResColorMem_Configuration", creator([](F f) { return f.KD_Create_ResColorMem_Configuration(); })},
         {"KD_Create_ResColorMem_Settings", creator([](F f) { return f.KD_Create_ResColorMem_Settings(); })},
         {"KD_Create_Plotter_Validator", creator([](F f) { return f.KD_Create_Plotter_Validator(); })},
-        {"KD_Create_Plotter_Capabilities", creator([](F f) { return f.KD_Create_Plotter_Capabilities(u"", u"", u""); })},
+        {"KD_Create_Plotter_Capabilities",
+         creator([](F f) { return f.KD_Create_Plotter_Capabilities(u"", u"", u""); })},
         {"KD_Create_Caps_Name_List_Object", creator([](F f) { return f.KD_Create_Caps_Name_List_Object(u"a", u"A"); })},
         {"KD_Create_Caps_Name_List", creator([](F f) { return f.KD_Create_Caps_Name_List(); })},
-        {"KD_Create_Plotter_Configuration", creator([](F f) { return f.KD_Create_Plotter_Configuration(nullptr, nullptr, nullptr); })},
+        {"KD_Create_Plotter_Configuration",
+         creator([](F f) { return f.KD_Create_Plotter_Configuration(nullptr, nullptr, nullptr); })},
         {"KD_Create_Plotter_Definition",
          creator([](F f) { return f.KD_Create_Plotter_Definition(KT_Smart_Pointer<KT_Error_Handler>()); })},
         {"KD_Create_Shoebox", creator([](F f) { return f.KD_Create_Shoebox(); })},
@@ -166,22 +168,49 @@ std::vector<Caps_Part> caps_parts()
     using C = KT_Std_Plotter_Capabilities;
     using P = const KT_Plotter_Capabilities&;
     return {
-        {"media", [](C& c) { c.KT_Std_Plotter_Capabilities::set_media_capabilities(plotcfg_test::sample_media().get()); },
+        {"media",
+         [](C& c) { c.KT_Std_Plotter_Capabilities::set_media_capabilities(plotcfg_test::sample_media().get()); },
          [](P c) -> const void* { return c.get_media_capabilities().get(); }},
-        {"io", [](C& c) { KT_Plotter_IO_Capabilities p; c.KT_Std_Plotter_Capabilities::set_io_capabilities(&p); },
+        {"io",
+         [](C& c) {
+             KT_Plotter_IO_Capabilities p;
+             c.KT_Std_Plotter_Capabilities::set_io_capabilities(&p);
+         },
          [](P c) -> const void* { return c.get_io_capabilities().get(); }},
-        {"phys pen", [](C& c) { KT_Pen_Capabilities p; c.KT_Std_Plotter_Capabilities::set_phys_pen_capabilities(&p); },
+        {"phys pen",
+         [](C& c) {
+             KT_Pen_Capabilities p;
+             c.KT_Std_Plotter_Capabilities::set_phys_pen_capabilities(&p);
+         },
          [](P c) -> const void* { return c.get_phys_pen_capabilities().get(); }},
-        {"raster", [](C& c) { KT_Raster_Capabilities p; c.KT_Std_Plotter_Capabilities::set_raster_capabilities(&p); },
+        {"raster",
+         [](C& c) {
+             KT_Raster_Capabilities p;
+             c.KT_Std_Plotter_Capabilities::set_raster_capabilities(&p);
+         },
          [](P c) -> const void* { return c.get_raster_capabilities().get(); }},
-        {"linetype", [](C& c) { KT_Linetype_Capabilities p; c.KT_Std_Plotter_Capabilities::set_linetype_capabilities(&p); },
+        {"linetype",
+         [](C& c) {
+             KT_Linetype_Capabilities p;
+             c.KT_Std_Plotter_Capabilities::set_linetype_capabilities(&p);
+         },
          [](P c) -> const void* { return c.get_linetype_capabilities().get(); }},
         {"res color mem",
-         [](C& c) { c.KT_Std_Plotter_Capabilities::set_res_color_mem_capabilities(plotcfg_test::sample_res_color_mem().get()); },
+         [](C& c) {
+             c.KT_Std_Plotter_Capabilities::set_res_color_mem_capabilities(plotcfg_test::sample_res_color_mem().get());
+         },
          [](P c) -> const void* { return c.get_res_color_mem_capabilities().get(); }},
-        {"init term", [](C& c) { KT_InitTerm_Capabilities p; c.KT_Std_Plotter_Capabilities::set_init_term_capabilities(&p); },
+        {"init term",
+         [](C& c) {
+             KT_InitTerm_Capabilities p;
+             c.KT_Std_Plotter_Capabilities::set_init_term_capabilities(&p);
+         },
          [](P c) -> const void* { return c.get_init_term_capabilities().get(); }},
-        {"custom", [](C& c) { KT_Custom_Capabilities p; c.KT_Std_Plotter_Capabilities::set_custom_capabilities(&p); },
+        {"custom",
+         [](C& c) {
+             KT_Custom_Capabilities p;
+             c.KT_Std_Plotter_Capabilities::set_custom_capabilities(&p);
+         },
          [](P c) -> const void* { return c.get_custom_capabilities().get(); }},
     };
 }
@@ -194,7 +223,7 @@ TEST(PlotterCapabilities, SettersKeepCopiesOfEachPart)
         for (const Caps_Part& part : caps_parts()) {
             SCOPED_TRACE(part.name);
             EXPECT_EQ(part.held(caps), nullptr);
-            part.set_sample(caps); // the sample dies inside; the copy lives on
+            part.set_sample(caps);  // the sample dies inside; the copy lives on
             EXPECT_NE(part.held(caps), nullptr);
         }
         KT_Media_Capabilities mine;
@@ -289,7 +318,8 @@ TEST(PlotterIOCapabilities, TheTwoIntegerOperation)
         LONG value;
         bool taken;
     };
-    for (const Case& c : {Case{5, 4, true}, Case{0, -3, true}, Case{31, 7, true}, Case{32, 1, false}, Case{-1, 1, false}}) {
+    for (const Case& c :
+         {Case{5, 4, true}, Case{0, -3, true}, Case{31, 7, true}, Case{32, 1, false}, Case{-1, 1, false}}) {
         EXPECT_EQ(io.set_io_setting(c.setting, c.value), c.taken) << c.setting;
         EXPECT_EQ(io.get_io_setting(c.setting), c.taken ? c.value : 0) << c.setting;
     }
@@ -388,13 +418,16 @@ TEST(PlotterConfiguration, ValidatedReplacesWhatIsNotOffered)
         };
         const Case cases[] = {
             {"nothing wrong", [](KT_Plotter_Configuration&) {}, u"A3_Manual_(297_x_420_MM)", u"P3", 2, 1, 0},
-            {"unknown size", [](KT_Plotter_Configuration& c) { c.get_media_configuration()->set_media_size_name(u"B0"); },
+            {"unknown size",
+             [](KT_Plotter_Configuration& c) { c.get_media_configuration()->set_media_size_name(u"B0"); },
              u"A4_Roll_(210_x_297_MM)", u"P0", 2, 1, 0},
-            {"wrong source", [](KT_Plotter_Configuration& c) { c.get_media_configuration()->set_media_source_name(u"P0"); },
+            {"wrong source",
+             [](KT_Plotter_Configuration& c) { c.get_media_configuration()->set_media_source_name(u"P0"); },
              u"A3_Manual_(297_x_420_MM)", u"P3", 2, 1, 0},
             {"no copies", [](KT_Plotter_Configuration& c) { c.get_media_configuration()->set_number_of_copies(0); },
              u"A3_Manual_(297_x_420_MM)", u"P3", 1, 1, 0},
-            {"entry out of range", [](KT_Plotter_Configuration& c) { c.get_res_color_mem_configuration()->set_indices(7, 0); },
+            {"entry out of range",
+             [](KT_Plotter_Configuration& c) { c.get_res_color_mem_configuration()->set_indices(7, 0); },
              u"A3_Manual_(297_x_420_MM)", u"P3", 2, 0, 1},
             {"resolution out of range",
              [](KT_Plotter_Configuration& c) { c.get_res_color_mem_configuration()->set_indices(1, 1); },
@@ -429,7 +462,7 @@ TEST(PlotterConfiguration, ValidatedAndDefaultAnswerNullAtEveryFailingAllocation
     Heap_Check heap;
     KT_Smart_Pointer<KT_Std_Plotter_Capabilities> caps = plotcfg_test::sample_capabilities();
     KT_Smart_Pointer<KT_Std_Plotter_Configuration> cfg = sample_configuration(*caps);
-    cfg->get_media_configuration()->set_media_size_name(u"B0"); // so that validation replaces it
+    cfg->get_media_configuration()->set_media_size_name(u"B0");  // so that validation replaces it
     const long baseline = KT_Host_Allocator::live_allocations();
     using Make = KT_Plotter_Configuration* (KT_Plotter_Configuration::*)(const KT_Plotter_Capabilities*) const;
     for (Make make : {Make(&KT_Plotter_Configuration::get_validated), Make(&KT_Plotter_Configuration::get_default)}) {
@@ -666,4 +699,4 @@ TEST(ErrorHandler, RecordsAndReportsInOrder)
     EXPECT_EQ(handler.get_worst_severity(), 0);
 }
 
-} // namespace
+}  // namespace

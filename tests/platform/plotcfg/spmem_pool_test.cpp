@@ -43,4 +43,4 @@ TEST(SmartPointerPool, CountsFromManyThreadsDeleteOnce)
     EXPECT_EQ(SPMP()->counted_objects(), counted);
 }
 
-} // namespace
+}  // namespace

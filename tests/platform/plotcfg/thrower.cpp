@@ -5,7 +5,7 @@
 namespace {
 const WCHAR k_revision[] = u"$Workfile: thrower $ $Revision: 1 $";
 const WCHAR k_label[] = u"throw_error_from_library";
-} // namespace
+}  // namespace
 
 void throw_error_from_library(const WCHAR* location, const WCHAR* detail)
 {

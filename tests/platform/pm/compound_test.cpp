@@ -45,7 +45,7 @@ TEST(PmCompoundText, SplitsOrRefuses)
 
 TEST(PmCompoundText, PartThatDoesNotFitRefusesAndEmptiesBoth)
 {
-    char16_t first[6] = u"junk";  // "ZANTO" needs 6 with its zero: fits
+    char16_t first[6] = u"junk";   // "ZANTO" needs 6 with its zero: fits
     char16_t second[8] = u"junk";  // "ZANTO MR36x58x" does not
     EXPECT_FALSE(extract_compound_str_ex(u"ZANTO|ZANTO MR36x58x", first, 6, second, 8));
     EXPECT_EQ(std::u16string(first), u"");

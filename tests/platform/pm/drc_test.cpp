@@ -104,8 +104,8 @@ int band_dots(float min_mm, float max_mm, float dpi)
 {
     const float lo = min_mm / 25.4f * dpi;
     const float hi = max_mm / 25.4f * dpi;
-    return static_cast<int>(std::floor(static_cast<double>(hi) + 0.5)) -
-           static_cast<int>(std::floor(static_cast<double>(lo) + 0.5));
+    return static_cast<int>(std::floor(static_cast<double>(hi) + 0.5))
+        - static_cast<int>(std::floor(static_cast<double>(lo) + 0.5));
 }
 
 class PmDrcFile : public ::testing::Test {
@@ -311,17 +311,22 @@ TEST_F(PmDrcFile, ResolutionAndColourEntries)
         EXPECT_EQ(dpis, (std::vector<LONG>{360, 720})) << entry;
     }
     const std::string default_entry = text("\\res_color_mem\\default_entry");
-    EXPECT_EQ(m_pm.getElementCount(wide("\\res_color_mem\\entries\\" + default_entry + "\\resolutions\\" +
-                                        text("\\res_color_mem\\default_resolution"))
+    EXPECT_EQ(m_pm.getElementCount(wide("\\res_color_mem\\entries\\" + default_entry + "\\resolutions\\"
+                                        + text("\\res_color_mem\\default_resolution"))
                                        .c_str()),
               2);
 }
 
 std::vector<std::string> printer_settings()
 {
-    std::vector<std::string> names = {"Device_ID",         "PaperKindMode_mk_color", "PaperKindMode_mk_mono",
-                                      "PaperKindMode_pk_color", "PaperKindMode_pk_mono", "ColorCorrectMode",
-                                      "CartrigeOpt",       "Color10Mode"};
+    std::vector<std::string> names = {"Device_ID",
+                                      "PaperKindMode_mk_color",
+                                      "PaperKindMode_mk_mono",
+                                      "PaperKindMode_pk_color",
+                                      "PaperKindMode_pk_mono",
+                                      "ColorCorrectMode",
+                                      "CartrigeOpt",
+                                      "Color10Mode"};
     for (const char* suffix : {"_360", "_720"}) {
         for (const char* base : {"GammaMode", "BothSideProcess", "FeedOffset", "InkDensity", "PathDelayTime",
                                  "PaperThick", "VacuumIndex", "PlatenGapMode", "MonoGammaMode", "RollTensionMode"}) {
@@ -445,22 +450,23 @@ TEST(PmDrcFileFailures, DirectoryWithoutChildOrWithAPropertyFirst)
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->getType(), PM_PROPERTY);
 
-    pm.load(wide(folder.write("c.DRC", pmtest::property_file(
-                                           R"("DPIA_directory": {"m": {"descriptor": "ZANTO MR36x58x", "info": "a|b"}})")))
+    pm.load(wide(folder.write("c.DRC",
+                              pmtest::property_file(
+                                  R"("DPIA_directory": {"m": {"descriptor": "ZANTO MR36x58x", "info": "a|b"}})")))
                 .c_str(),
             5, u"\\");
     const LONG size = pm.getPropertySize(u"\\DPIA_directory\\m\\descriptor", -1);
     std::vector<char16_t> buffer(static_cast<std::size_t>(size) / 2 + 1);
     pm.GetProperty(u"\\DPIA_directory\\m\\descriptor", buffer.data(), size, -1);
     std::vector<char16_t> first(buffer.size()), second(buffer.size());
-    EXPECT_FALSE(extract_compound_str_ex(buffer.data(), first.data(), static_cast<DWORD>(first.size()),
-                                         second.data(), static_cast<DWORD>(second.size())));
+    EXPECT_FALSE(extract_compound_str_ex(buffer.data(), first.data(), static_cast<DWORD>(first.size()), second.data(),
+                                         static_cast<DWORD>(second.size())));
 
     // A descriptor that is a number has no text: its size is that of a LONG and the text read
     // into a buffer of size / 2 + 1 characters is no compound text either.
-    pm.load(wide(folder.write("d.DRC", pmtest::property_file(R"("DPIA_directory": {"m": {"descriptor": 12}})")))
-                .c_str(),
-            5, u"\\");
+    pm.load(
+        wide(folder.write("d.DRC", pmtest::property_file(R"("DPIA_directory": {"m": {"descriptor": 12}})"))).c_str(), 5,
+        u"\\");
     EXPECT_EQ(pm.getPropertySize(u"\\DPIA_directory\\m\\info", -1), -1);
     EXPECT_EQ(pm.getPropertyType(u"\\DPIA_directory\\m\\descriptor", -1), PM_VALUE_INTEGER);
 }

@@ -53,17 +53,22 @@ std::vector<FailureCase> failure_cases()
         {"empty file", "", 5, u"\\", PM_MSG_FILE_FORMAT, "parse error at line 1"},
         {"malformed json", "{\"file_type\": 5, \"root\": {\"a\": }}", 5, u"\\", PM_MSG_FILE_FORMAT, "syntax error"},
         {"truncated", good.substr(0, good.size() / 2), 5, u"\\", PM_MSG_FILE_FORMAT, "parse error at line 1"},
-        {"cut before the end", good.substr(0, good.size() - 1), 5, u"\\", PM_MSG_FILE_FORMAT, "unexpected end of input"},
+        {"cut before the end", good.substr(0, good.size() - 1), 5, u"\\", PM_MSG_FILE_FORMAT,
+         "unexpected end of input"},
         {"trailing text", good + "}", 5, u"\\", PM_MSG_FILE_FORMAT, "syntax error"},
         {"top level array", "[1, 2]", 5, u"\\", PM_MSG_FILE_FORMAT, "no JSON object"},
         {"top level number", "5", 5, u"\\", PM_MSG_FILE_FORMAT, "no JSON object"},
         {"no file type", "{\"root\": {}}", 5, u"\\", PM_MSG_FILE_FORMAT, "\"file_type\" is missing"},
-        {"file type a text", "{\"file_type\": \"5\", \"root\": {}}", 5, u"\\", PM_MSG_FILE_FORMAT, "\"file_type\" is no integer"},
+        {"file type a text", "{\"file_type\": \"5\", \"root\": {}}", 5, u"\\", PM_MSG_FILE_FORMAT,
+         "\"file_type\" is no integer"},
         {"no root", "{\"file_type\": 5}", 5, u"\\", PM_MSG_FILE_FORMAT, "\"root\" is missing"},
         {"root a list", "{\"file_type\": 5, \"root\": []}", 5, u"\\", PM_MSG_FILE_FORMAT, "\"root\" is no object"},
-        {"unknown top level", "{\"file_type\": 5, \"rot\": {}, \"root\": {}}", 5, u"\\", PM_MSG_FILE_FORMAT, "unknown top-level member \"rot\""},
-        {"null value", property_file("\"a\": {\"b\": null}"), 5, u"\\", PM_MSG_FILE_FORMAT, "null is no property value (at \\root\\a\\b)"},
-        {"duplicate name", property_file("\"s\": {\"P0\": 1, \"P0\": 2}"), 5, u"\\", PM_MSG_FILE_FORMAT, "\"P0\" appears twice"},
+        {"unknown top level", "{\"file_type\": 5, \"rot\": {}, \"root\": {}}", 5, u"\\", PM_MSG_FILE_FORMAT,
+         "unknown top-level member \"rot\""},
+        {"null value", property_file("\"a\": {\"b\": null}"), 5, u"\\", PM_MSG_FILE_FORMAT,
+         "null is no property value (at \\root\\a\\b)"},
+        {"duplicate name", property_file("\"s\": {\"P0\": 1, \"P0\": 2}"), 5, u"\\", PM_MSG_FILE_FORMAT,
+         "\"P0\" appears twice"},
         {"empty name", property_file("\"\": 1"), 5, u"\\", PM_MSG_FILE_FORMAT, "empty name"},
         {"backslash in name", property_file("\"a\\\\b\": 1"), 5, u"\\", PM_MSG_FILE_FORMAT, "backslash"},
         {"nested list", property_file("\"l\": [[1]]"), 5, u"\\", PM_MSG_FILE_FORMAT, "not lists"},
@@ -482,8 +487,8 @@ protected:
             return {"(null)"};
         }
         while (const PM_Node* node = it->nextNode()) {
-            seen.push_back(pmtest::narrow(node->getPath()) + " " + std::to_string(node->getType()) + " " +
-                           std::to_string(node->getDepth()));
+            seen.push_back(pmtest::narrow(node->getPath()) + " " + std::to_string(node->getType()) + " "
+                           + std::to_string(node->getDepth()));
         }
         delete it;
         return seen;
@@ -495,8 +500,7 @@ protected:
 
 TEST_F(PmIteration, OneLevelInFileOrder)
 {
-    EXPECT_EQ(walk(u"\\top", 1),
-              (std::vector<std::string>{"\\top\\b 1 1", "\\top\\a 2 1", "\\top\\c 3 1"}));
+    EXPECT_EQ(walk(u"\\top", 1), (std::vector<std::string>{"\\top\\b 1 1", "\\top\\a 2 1", "\\top\\c 3 1"}));
 }
 
 TEST_F(PmIteration, AllLevelsDepthFirst)

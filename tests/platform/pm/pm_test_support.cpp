@@ -38,8 +38,14 @@ std::string ScratchFolder::write(const std::string& name, const std::string& byt
     return file;
 }
 
-std::u16string wide(const std::string& utf8) { return kvwin::from_utf8(utf8); }
-std::string narrow(const std::u16string& text) { return kvwin::to_utf8(text); }
+std::u16string wide(const std::string& utf8)
+{
+    return kvwin::from_utf8(utf8);
+}
+std::string narrow(const std::u16string& text)
+{
+    return kvwin::to_utf8(text);
+}
 
 std::string read_file(const std::string& path)
 {

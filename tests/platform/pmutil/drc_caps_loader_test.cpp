@@ -194,10 +194,11 @@ TEST(DrcPath, TheLanguageFolderBesideTheDriver)
     struct Case {
         const char* language;
         const WCHAR* driver;
-        const WCHAR* drc; // null: no path
+        const WCHAR* drc;  // null: no path
     };
     const Case cases[] = {
-        {"en-US", u"C:\\Kavel\\drv\\zanto_mr36x58x_en15_32_12.kdx", u"C:\\Kavel\\drv\\en-US\\zanto_mr36x58x_en15_32_12.DRC"},
+        {"en-US", u"C:\\Kavel\\drv\\zanto_mr36x58x_en15_32_12.kdx",
+         u"C:\\Kavel\\drv\\en-US\\zanto_mr36x58x_en15_32_12.DRC"},
         {"en-US", u"/opt/kavel/lib/kdx/z.kdx", u"/opt/kavel/lib/kdx/en-US\\z.DRC"},
         {"fr-FR", u"C:\\a.b\\driver", u"C:\\a.b\\fr-FR\\driver.DRC"},
         {"en-US", u"z.kdx", u"en-US\\z.DRC"},
@@ -257,8 +258,10 @@ TEST_F(DrcCapsLoader, LoadAllBringsEverythingOfTheFile)
             KT_Smart_Pointer<KT_Media_Size> size = media->find_media_size(name.c_str());
             ASSERT_NE(size.get(), nullptr);
             EXPECT_EQ(text(size->get_media_source_name()), drc_text(u"\\media\\sizes\\" + name + u"\\source"));
-            EXPECT_EQ(text(size->get_media_description_name()), drc_text(u"\\media\\sizes\\" + name + u"\\description"));
-            EXPECT_NE(find_named_object(media->get_media_description_list(), size->get_media_description_name()), nullptr);
+            EXPECT_EQ(text(size->get_media_description_name()),
+                      drc_text(u"\\media\\sizes\\" + name + u"\\description"));
+            EXPECT_NE(find_named_object(media->get_media_description_list(), size->get_media_description_name()),
+                      nullptr);
         }
 
         // Resolution-and-colour entries in file order.
@@ -313,7 +316,8 @@ TEST_F(DrcCapsLoader, LoadAllBringsEverythingOfTheFile)
                         media->find_media_description(u"A4_Roll_Paper_Portrait")->get_printable_bounds().x_max);
         KT_Smart_Pointer<KT_ResColorMem_Configuration> rcm_chosen = cfg->get_res_color_mem_configuration();
         ASSERT_NE(rcm_chosen.get(), nullptr);
-        EXPECT_EQ(rcm_chosen->get_res_color_mem_index(), rcm->find_res_color_mem(drc_text(u"\\res_color_mem\\default_entry").c_str()));
+        EXPECT_EQ(rcm_chosen->get_res_color_mem_index(),
+                  rcm->find_res_color_mem(drc_text(u"\\res_color_mem\\default_entry").c_str()));
         ASSERT_NE(rcm_chosen->get_rescolormem_settings().get(), nullptr);
         EXPECT_EQ(rcm_chosen->get_rescolormem_settings()->get_color_depth(), 256);
         EXPECT_FLOAT_EQ(rcm_chosen->get_rescolormem_settings()->get_resolution_xy().x, 360.0f);
@@ -379,7 +383,11 @@ TEST_F(DrcCapsLoader, ASecondLoadReplacesTheParts)
     cfg->get_custom_configuration()->find_config_item(u"Device_ID")->set_config_value(&narrow);
     ASSERT_TRUE(loader.Load(definition, KT_Caps_Loader::Load_All));
     LONG device = -1;
-    definition->get_plotter_configuration()->get_custom_configuration()->find_config_item(u"Device_ID")->get_config_value()->get_value(device);
+    definition->get_plotter_configuration()
+        ->get_custom_configuration()
+        ->find_config_item(u"Device_ID")
+        ->get_config_value()
+        ->get_value(device);
     EXPECT_EQ(device, 2) << "the defaults come back";
     EXPECT_EQ(definition->get_plotter_capabilities()->get_media_capabilities()->get_media_size_list().get_count(), 67u);
 }
@@ -435,11 +443,12 @@ TEST_F(DrcCapsLoader, ADrcThatLacksAnEntryIsError103NamingIt)
         const WCHAR* detail;
     };
     const Case cases[] = {
-        {"size without its description", R"x("description": "A4_Roll_Paper_Portrait")x", R"x("description": "Nowhere")x",
-         u"\\media\\sizes\\A4_Roll_Paper_Portrait_(210.0_x_297.0_MM)\\description"},
+        {"size without its description", R"x("description": "A4_Roll_Paper_Portrait")x",
+         R"x("description": "Nowhere")x", u"\\media\\sizes\\A4_Roll_Paper_Portrait_(210.0_x_297.0_MM)\\description"},
         {"default size not offered", R"x("default_size": "A4_Roll_Paper_Portrait_(210.0_x_297.0_MM)")x",
          R"x("default_size": "B0")x", u"\\media\\default_size"},
-        {"units as text", R"x("units": 1)x", R"x("units": "mm")x", u"\\media\\descriptions\\A4_Roll_Paper_Portrait\\units"},
+        {"units as text", R"x("units": 1)x", R"x("units": "mm")x",
+         u"\\media\\descriptions\\A4_Roll_Paper_Portrait\\units"},
         {"default entry not offered", R"x("default_entry": "Palette_Color")x", R"x("default_entry": "Sepia")x",
          u"\\res_color_mem\\default_entry"},
         {"custom item of real type", R"x("RASTER_RGB_Back_Color": 16777215)x", R"x("RASTER_RGB_Back_Color": 1.5)x",
@@ -494,7 +503,7 @@ TEST_F(DrcCapsLoader, AllocatorFailureAtEveryStep)
                 ADD_FAILURE() << "pm exception " << e->get_message_id() << " at allocation " << n;
                 delete e;
             } catch (const std::bad_alloc&) {
-                ++failures; // pm could not even make its exception
+                ++failures;  // pm could not even make its exception
             }
             KT_Host_Allocator::fail_allocation(0);
         }
@@ -504,4 +513,4 @@ TEST_F(DrcCapsLoader, AllocatorFailureAtEveryStep)
     EXPECT_GT(failures, 100);
 }
 
-} // namespace
+}  // namespace

@@ -39,22 +39,22 @@ enum KT_Action_Number : int {
 };
 
 using KT_Draw_DCI_Polytriangle_Action = void (*)(KT_Renderer_Data* renderer, const KT_Rendition* rendition,
-                                                  std::int32_t count, const KT_DCI_Point* points);
+                                                 std::int32_t count, const KT_DCI_Point* points);
 using KT_Draw_DCI_Dot_Action = void (*)(KT_Renderer_Data* renderer, const KT_Rendition* rendition,
-                                         const KT_DCI_Point* point, const std::uint32_t* color);
+                                        const KT_DCI_Point* point, const std::uint32_t* color);
 using KT_Draw_DC_Image_Action = void (*)(KT_Renderer_Data* renderer, const KT_Rendition* rendition,
-                                          const KT_Point* point, const KT_Shared_Image* image);
+                                         const KT_Point* point, const KT_Shared_Image* image);
 using KT_Draw_DCI_Image_Action = void (*)(KT_Renderer_Data* renderer, const KT_Rendition* rendition,
-                                           const KT_DCI_Point* point, const KT_Shared_Image* image);
+                                          const KT_DCI_Point* point, const KT_Shared_Image* image);
 using KT_Draw_Row_Image_Action = void (*)(KT_Renderer_Data* renderer, const KT_Rendition* rendition,
-                                           const KT_DCI_Point* start, const KT_DCI_Point* end,
-                                           std::int32_t stride, const std::uint8_t* rows);
+                                          const KT_DCI_Point* start, const KT_DCI_Point* end, std::int32_t stride,
+                                          const std::uint8_t* rows);
 using KT_Draw_RGB32_Image_Action = KT_Draw_Row_Image_Action;
 using KT_Draw_Index8_Image_Action = KT_Draw_Row_Image_Action;
 using KT_Draw_DCI_Bitonal_Image_Action = void (*)(KT_Renderer_Data* renderer, const KT_Rendition* rendition,
-                                                   const KT_DCI_Point* start, const KT_DCI_Point* end,
-                                                   std::int32_t stride, const std::uint8_t* rows,
-                                                   const KT_Bitonal_Format* format);
+                                                  const KT_DCI_Point* start, const KT_DCI_Point* end,
+                                                  std::int32_t stride, const std::uint8_t* rows,
+                                                  const KT_Bitonal_Format* format);
 using KT_Clear_Drawing_Buffer_Action = void (*)(KT_Renderer_Data* renderer);
 
 // The function of an enabled action record, cast back to the action's own type; null when

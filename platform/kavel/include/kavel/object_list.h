@@ -98,8 +98,14 @@ private:
 
 namespace kavel_detail {
 
-inline const WCHAR* name_text(const WCHAR* name) noexcept { return name; }
-inline const WCHAR* name_text(const KT_String& name) noexcept { return name.get_text(); }
+inline const WCHAR* name_text(const WCHAR* name) noexcept
+{
+    return name;
+}
+inline const WCHAR* name_text(const KT_String& name) noexcept
+{
+    return name.get_text();
+}
 
 // Exact comparison, character by character, case counting; null matches nothing.
 inline bool same_name(const WCHAR* a, const WCHAR* b) noexcept
@@ -113,7 +119,7 @@ inline bool same_name(const WCHAR* a, const WCHAR* b) noexcept
     return *a == *b;
 }
 
-} // namespace kavel_detail
+}  // namespace kavel_detail
 
 // The first element of `list` whose get_name() equals `name` exactly, else the list's
 // default member (which may be null). The first match wins; later ones are never seen.

@@ -15,7 +15,7 @@
 
 struct KT_Palette_Entry {
     std::uint32_t color;
-    std::uint32_t writes; // incremented by every write of the entry
+    std::uint32_t writes;  // incremented by every write of the entry
 };
 
 // {virtual table, one word, reference count, change stamp, entries}.

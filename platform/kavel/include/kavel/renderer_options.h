@@ -46,7 +46,10 @@ struct KT_Float_Rect {
     KT_Float_XY min;
     KT_Float_XY max;
 
-    constexpr bool operator==(const KT_Float_Rect& other) const noexcept { return min == other.min && max == other.max; }
+    constexpr bool operator==(const KT_Float_Rect& other) const noexcept
+    {
+        return min == other.min && max == other.max;
+    }
 };
 
 // How the bits of a bitonal row are read. The first word is the format code; rows are packed
@@ -60,7 +63,7 @@ struct KT_Bitonal_Format {
     static constexpr std::int32_t bitonal_set_is_dark = 3;
 
     std::int32_t format;
-    std::int32_t bits_per_pixel; // always 1
+    std::int32_t bits_per_pixel;  // always 1
 
     constexpr bool operator==(const KT_Bitonal_Format& other) const noexcept
     {
@@ -71,9 +74,9 @@ struct KT_Bitonal_Format {
 class KV_API KT_Renderer_Options {
 public:
     // Colour systems the renderer draws in.
-    static constexpr std::int32_t color_system_index8 = 0; // 8-bit palette indices
-    static constexpr std::int32_t color_system_rgb32 = 1;  // 32-bit colours
-    static constexpr std::int32_t color_system_bitonal = 2; // 1 bit per pixel
+    static constexpr std::int32_t color_system_index8 = 0;   // 8-bit palette indices
+    static constexpr std::int32_t color_system_rgb32 = 1;    // 32-bit colours
+    static constexpr std::int32_t color_system_bitonal = 2;  // 1 bit per pixel
 
     // One bit per field, for is_set().
     enum Field : std::uint32_t {

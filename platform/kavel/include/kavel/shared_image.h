@@ -116,7 +116,7 @@ private:
     struct Pixels_Free {
         void operator()(std::uint8_t* pixels) const noexcept;
     };
-    std::unique_ptr<std::uint8_t, Pixels_Free> m_pixels; // height rows of m_stride bytes, or null
+    std::unique_ptr<std::uint8_t, Pixels_Free> m_pixels;  // height rows of m_stride bytes, or null
     std::vector<std::uint32_t> m_palette;
     KT_Bitonal_Format m_bitonal_format;
     ImageSourceRecord* m_source;

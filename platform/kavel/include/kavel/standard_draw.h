@@ -57,6 +57,5 @@ KV_API void KD_Standard_Draw_DCI_Image(KT_Renderer_Data* renderer, const KT_Rend
 // Draws bitonal rows of any bitonal format (the arguments of action 105): converted to the
 // device's own bitonal format for its bitonal action, or to its other row form.
 KV_API void KD_Standard_Draw_DCI_Bitonal_Image(KT_Renderer_Data* renderer, const KT_Rendition* rendition,
-                                               const KT_DCI_Point* start, const KT_DCI_Point* end,
-                                               std::int32_t stride, const std::uint8_t* rows,
-                                               const KT_Bitonal_Format* format);
+                                               const KT_DCI_Point* start, const KT_DCI_Point* end, std::int32_t stride,
+                                               const std::uint8_t* rows, const KT_Bitonal_Format* format);

@@ -36,4 +36,4 @@ struct Help_Request {
 KV_API std::vector<Help_Request> help_requests();
 KV_API void clear_help_requests();
 
-} // namespace kcreg
+}  // namespace kcreg

@@ -12,25 +12,25 @@
 // The exception that stops a data exchange after the user has been told.
 class KV_API CUserException {
 public:
-  virtual ~CUserException();
+    virtual ~CUserException();
 };
 
 class KV_API CDataExchange {
 public:
-  CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate);
+    CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate);
 
-  BOOL m_bSaveAndValidate;
-  CWnd* m_pDlgWnd;
-  HWND m_hWndLastControl = nullptr;
-  BOOL m_bEditLastControl = FALSE;
+    BOOL m_bSaveAndValidate;
+    CWnd* m_pDlgWnd;
+    HWND m_hWndLastControl = nullptr;
+    BOOL m_bEditLastControl = FALSE;
 
-  // The control nIDC of the dialog, remembered as the one a failure focuses; a missing
-  // control is a programming error and throws std::logic_error.
-  HWND PrepareCtrl(int nIDC);
-  HWND PrepareEditCtrl(int nIDC);
-  // Focuses the last prepared control (an edit with its whole text selected) and throws
-  // CUserException.
-  [[noreturn]] void Fail();
+    // The control nIDC of the dialog, remembered as the one a failure focuses; a missing
+    // control is a programming error and throws std::logic_error.
+    HWND PrepareCtrl(int nIDC);
+    HWND PrepareEditCtrl(int nIDC);
+    // Focuses the last prepared control (an edit with its whole text selected) and throws
+    // CUserException.
+    [[noreturn]] void Fail();
 };
 
 // Check boxes and radio buttons: 0 unchecked, 1 checked, 2 indeterminate.

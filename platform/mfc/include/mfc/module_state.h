@@ -12,11 +12,11 @@
 class CWinApp;
 
 struct AFX_MODULE_STATE {
-  CWinApp* m_pCurrentWinApp = nullptr;
-  HINSTANCE m_hCurrentInstanceHandle = nullptr;
-  HINSTANCE m_hCurrentResourceHandle = nullptr;
-  LPCWSTR m_lpszCurrentAppName = nullptr;
-  BOOL m_bDLL = FALSE;  // TRUE for a library's state, FALSE for the program's
+    CWinApp* m_pCurrentWinApp = nullptr;
+    HINSTANCE m_hCurrentInstanceHandle = nullptr;
+    HINSTANCE m_hCurrentResourceHandle = nullptr;
+    LPCWSTR m_lpszCurrentAppName = nullptr;
+    BOOL m_bDLL = FALSE;  // TRUE for a library's state, FALSE for the program's
 };
 
 // The thread's current module state; the program's state when nothing was switched.
@@ -33,13 +33,13 @@ AFX_MODULE_STATE* AfxGetStaticModuleState();
 // Switches the thread to a module state for the lifetime of the object.
 class KV_API AFX_MAINTAIN_STATE2 {
 public:
-  explicit AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* pNewState);
-  ~AFX_MAINTAIN_STATE2();
-  AFX_MAINTAIN_STATE2(const AFX_MAINTAIN_STATE2&) = delete;
-  AFX_MAINTAIN_STATE2& operator=(const AFX_MAINTAIN_STATE2&) = delete;
+    explicit AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* pNewState);
+    ~AFX_MAINTAIN_STATE2();
+    AFX_MAINTAIN_STATE2(const AFX_MAINTAIN_STATE2&) = delete;
+    AFX_MAINTAIN_STATE2& operator=(const AFX_MAINTAIN_STATE2&) = delete;
 
 private:
-  AFX_MODULE_STATE* m_pPrevModuleState;
+    AFX_MODULE_STATE* m_pPrevModuleState;
 };
 
 #define AFX_MANAGE_STATE(p) AFX_MAINTAIN_STATE2 _ctlState(p)
@@ -52,6 +52,5 @@ KV_API void AfxSetResourceHandle(HINSTANCE hInstResource);
 // Process attach and detach of a regular library, called by the static part's DllMain.
 // pAddressInModule is any address inside the library; it identifies the application object
 // that the library's static initialisation registered.
-KV_API BOOL AfxDllProcessAttach(AFX_MODULE_STATE* pState, HINSTANCE hInstance,
-                                const void* pAddressInModule);
+KV_API BOOL AfxDllProcessAttach(AFX_MODULE_STATE* pState, HINSTANCE hInstance, const void* pAddressInModule);
 KV_API void AfxDllProcessDetach(AFX_MODULE_STATE* pState);

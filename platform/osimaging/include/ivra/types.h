@@ -29,8 +29,8 @@ struct RgbColor {
     std::uint8_t alpha = 0;
 };
 static_assert(sizeof(RgbColor) == 4, "a palette entry is four bytes");
-static_assert(offsetof(RgbColor, red) == 0 && offsetof(RgbColor, green) == 1 && offsetof(RgbColor, blue) == 2 &&
-                  offsetof(RgbColor, alpha) == 3,
+static_assert(offsetof(RgbColor, red) == 0 && offsetof(RgbColor, green) == 1 && offsetof(RgbColor, blue) == 2
+                  && offsetof(RgbColor, alpha) == 3,
               "palette entries are red, green, blue, alpha in memory");
 
 }  // namespace Ivra

@@ -65,9 +65,11 @@ public:
     virtual KT_Custom_Data* KD_Create_Long_Custom_Data(LONG value) const = 0;
     virtual KT_Custom_Data* KD_Create_Boolean_Custom_Data(bool value) const = 0;
     virtual KT_Custom_Data* KD_Create_Text_Custom_Data(const WCHAR* value) const = 0;
-    virtual KT_Custom_Capability* KD_Create_Custom_Capability(const WCHAR* name, const KT_Custom_Data* default_value) const = 0;
+    virtual KT_Custom_Capability* KD_Create_Custom_Capability(const WCHAR* name,
+                                                              const KT_Custom_Data* default_value) const = 0;
     virtual KT_Custom_Capabilities* KD_Create_Custom_Capabilities() const = 0;
-    virtual KT_Custom_Config_Item* KD_Create_Custom_Config_Item(const WCHAR* name, const KT_Custom_Data* value) const = 0;
+    virtual KT_Custom_Config_Item* KD_Create_Custom_Config_Item(const WCHAR* name,
+                                                                const KT_Custom_Data* value) const = 0;
     virtual KT_Custom_Configurations* KD_Create_Custom_Configurations() const = 0;
     virtual KT_InitTerm_Capabilities* KD_Create_InitTerm_Capabilities() const = 0;
     virtual KT_InitTerm_Configuration* KD_Create_InitTerm_Configuration() const = 0;
@@ -96,11 +98,13 @@ public:
     // The three texts name the family, the model and the configuration the object is for.
     virtual KT_Plotter_Capabilities* KD_Create_Plotter_Capabilities(const WCHAR* family, const WCHAR* model,
                                                                     const WCHAR* name) const = 0;
-    virtual KT_Caps_Name_List_Object* KD_Create_Caps_Name_List_Object(const WCHAR* name, const WCHAR* display_name) const = 0;
+    virtual KT_Caps_Name_List_Object* KD_Create_Caps_Name_List_Object(const WCHAR* name,
+                                                                      const WCHAR* display_name) const = 0;
     virtual KT_Caps_Name_List* KD_Create_Caps_Name_List() const = 0;
     virtual KT_Plotter_Configuration* KD_Create_Plotter_Configuration(const WCHAR* family, const WCHAR* model,
                                                                       const WCHAR* name) const = 0;
-    virtual KT_Plotter_Definition* KD_Create_Plotter_Definition(KT_Smart_Pointer<KT_Error_Handler> error_handler) const = 0;
+    virtual KT_Plotter_Definition*
+    KD_Create_Plotter_Definition(KT_Smart_Pointer<KT_Error_Handler> error_handler) const = 0;
     virtual KT_Shoebox* KD_Create_Shoebox() const = 0;
     virtual KT_Plancor_Shoebox* KD_Create_Plancor_Shoebox() const = 0;
     // The plotter output of a device; it holds a reference to `error_handler`.
@@ -130,7 +134,8 @@ public:
     KT_Custom_Data* KD_Create_Long_Custom_Data(LONG value) const override;
     KT_Custom_Data* KD_Create_Boolean_Custom_Data(bool value) const override;
     KT_Custom_Data* KD_Create_Text_Custom_Data(const WCHAR* value) const override;
-    KT_Custom_Capability* KD_Create_Custom_Capability(const WCHAR* name, const KT_Custom_Data* default_value) const override;
+    KT_Custom_Capability* KD_Create_Custom_Capability(const WCHAR* name,
+                                                      const KT_Custom_Data* default_value) const override;
     KT_Custom_Capabilities* KD_Create_Custom_Capabilities() const override;
     KT_Custom_Config_Item* KD_Create_Custom_Config_Item(const WCHAR* name, const KT_Custom_Data* value) const override;
     KT_Custom_Configurations* KD_Create_Custom_Configurations() const override;
@@ -160,11 +165,13 @@ public:
 
     KT_Plotter_Capabilities* KD_Create_Plotter_Capabilities(const WCHAR* family, const WCHAR* model,
                                                             const WCHAR* name) const override;
-    KT_Caps_Name_List_Object* KD_Create_Caps_Name_List_Object(const WCHAR* name, const WCHAR* display_name) const override;
+    KT_Caps_Name_List_Object* KD_Create_Caps_Name_List_Object(const WCHAR* name,
+                                                              const WCHAR* display_name) const override;
     KT_Caps_Name_List* KD_Create_Caps_Name_List() const override;
     KT_Plotter_Configuration* KD_Create_Plotter_Configuration(const WCHAR* family, const WCHAR* model,
                                                               const WCHAR* name) const override;
-    KT_Plotter_Definition* KD_Create_Plotter_Definition(KT_Smart_Pointer<KT_Error_Handler> error_handler) const override;
+    KT_Plotter_Definition*
+    KD_Create_Plotter_Definition(KT_Smart_Pointer<KT_Error_Handler> error_handler) const override;
     KT_Shoebox* KD_Create_Shoebox() const override;
     KT_Plancor_Shoebox* KD_Create_Plancor_Shoebox() const override;
     // A KT_Plotter_IO (plotter_io.h).

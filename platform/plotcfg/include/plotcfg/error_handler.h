@@ -21,10 +21,10 @@ public:
 
     struct Record {
         int severity;
-        int message_id;          // 0 for a plain message
-        std::u16string location; // empty for a plain message
+        int message_id;           // 0 for a plain message
+        std::u16string location;  // empty for a plain message
         std::u16string detail;
-        std::string text;        // the report text, UTF-8 (KT_Exception::what for an exception)
+        std::string text;  // the report text, UTF-8 (KT_Exception::what for an exception)
     };
 
     KT_Error_Handler() noexcept;

@@ -28,7 +28,10 @@
 class KV_API KT_Standard_Exception : public std::exception {
 public:
     KT_Standard_Exception() noexcept : m_what_text(nullptr), m_what_owned(0) {}
-    KT_Standard_Exception(const KT_Standard_Exception&) noexcept : std::exception(), m_what_text(nullptr), m_what_owned(0) {}
+    KT_Standard_Exception(const KT_Standard_Exception&) noexcept
+        : std::exception(), m_what_text(nullptr), m_what_owned(0)
+    {
+    }
     KT_Standard_Exception& operator=(const KT_Standard_Exception&) = delete;
 
 protected:
@@ -38,7 +41,7 @@ protected:
 
 class KV_API KT_Exception : public KT_Standard_Exception, public KT_Object {
 public:
-    static constexpr int detail_size = 260; // characters, with the terminating zero
+    static constexpr int detail_size = 260;  // characters, with the terminating zero
     static constexpr int trace_size = 32;
 
     KT_Exception(HINSTANCE module, int message_id, const WCHAR* location, const WCHAR* detail,
@@ -103,10 +106,7 @@ public:
     const WCHAR* get_detail() const noexcept { return m_detail; }
     const WCHAR* get_revision() const noexcept { return m_revision; }
     int get_trace_count() const noexcept { return m_trace_count; }
-    const WCHAR* get_trace(int i) const noexcept
-    {
-        return i >= 0 && i < m_trace_count ? m_trace[i] : nullptr;
-    }
+    const WCHAR* get_trace(int i) const noexcept { return i >= 0 && i < m_trace_count ? m_trace[i] : nullptr; }
 
 private:
     friend struct KT_Exception_Layout;
@@ -125,7 +125,8 @@ private:
 
     void copy_trace(const KT_Exception& other) noexcept
     {
-        const int count = other.m_trace_count < 0 ? 0 : (other.m_trace_count > trace_size ? trace_size : other.m_trace_count);
+        const int count =
+            other.m_trace_count < 0 ? 0 : (other.m_trace_count > trace_size ? trace_size : other.m_trace_count);
         for (int i = 0; i < count; ++i)
             m_trace[i] = other.m_trace[i];
         m_trace_count = count;
@@ -177,7 +178,8 @@ private:
 
 class KV_API KT_Error : public KT_Exception {
 public:
-    KT_Error(HINSTANCE module, int message_id, const WCHAR* location, const WCHAR* detail, const WCHAR* revision) noexcept
+    KT_Error(HINSTANCE module, int message_id, const WCHAR* location, const WCHAR* detail,
+             const WCHAR* revision) noexcept
         : KT_Exception(module, message_id, location, detail, revision)
     {
     }

@@ -8,8 +8,8 @@
 #include "win32/types.h"
 
 // Unit codes of a media description.
-inline constexpr BYTE KT_MEDIA_UNITS_MM = 1;     // millimetres
-inline constexpr BYTE KT_MEDIA_UNITS_INCH = 2;   // inches
+inline constexpr BYTE KT_MEDIA_UNITS_MM = 1;    // millimetres
+inline constexpr BYTE KT_MEDIA_UNITS_INCH = 2;  // inches
 
 // Four lengths in the units of a media description, in this order: x minimum, x maximum,
 // y minimum, y maximum.

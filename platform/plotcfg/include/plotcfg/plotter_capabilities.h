@@ -71,7 +71,10 @@ public:
     KT_Smart_Pointer<KT_Pen_Capabilities> get_phys_pen_capabilities() const override { return m_phys_pen; }
     KT_Smart_Pointer<KT_Raster_Capabilities> get_raster_capabilities() const override { return m_raster; }
     KT_Smart_Pointer<KT_Linetype_Capabilities> get_linetype_capabilities() const override { return m_linetype; }
-    KT_Smart_Pointer<KT_ResColorMem_Capabilities> get_res_color_mem_capabilities() const override { return m_res_color_mem; }
+    KT_Smart_Pointer<KT_ResColorMem_Capabilities> get_res_color_mem_capabilities() const override
+    {
+        return m_res_color_mem;
+    }
     KT_Smart_Pointer<KT_InitTerm_Capabilities> get_init_term_capabilities() const override { return m_init_term; }
     KT_Smart_Pointer<KT_Custom_Capabilities> get_custom_capabilities() const override { return m_custom; }
 

@@ -81,7 +81,10 @@ public:
     KT_Smart_Pointer<KT_Media_Configuration> get_media_configuration() const override { return m_media; }
     KT_Smart_Pointer<KT_Plotter_IO_Configuration> get_io_configuration() const override { return m_io; }
     KT_Smart_Pointer<KT_Pen_Configuration> get_phys_pen_configuration() const override { return m_phys_pen; }
-    KT_Smart_Pointer<KT_ResColorMem_Configuration> get_res_color_mem_configuration() const override { return m_res_color_mem; }
+    KT_Smart_Pointer<KT_ResColorMem_Configuration> get_res_color_mem_configuration() const override
+    {
+        return m_res_color_mem;
+    }
     KT_Smart_Pointer<KT_InitTerm_Configuration> get_init_term_configuration() const override { return m_init_term; }
     KT_Smart_Pointer<KT_Custom_Configurations> get_custom_configuration() const override { return m_custom; }
 

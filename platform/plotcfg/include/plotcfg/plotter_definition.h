@@ -58,7 +58,8 @@ protected:
 class KV_API KT_Std_Plotter_Definition : public KT_Plotter_Definition, public KT_Object {
 public:
     // A definition with no parts that holds a reference to `error_handler` (may be null).
-    explicit KT_Std_Plotter_Definition(KT_Smart_Pointer<KT_Error_Handler> error_handler = KT_Smart_Pointer<KT_Error_Handler>());
+    explicit KT_Std_Plotter_Definition(
+        KT_Smart_Pointer<KT_Error_Handler> error_handler = KT_Smart_Pointer<KT_Error_Handler>());
     // Releases the meta capabilities, capabilities, configuration, shoebox, class factory and
     // error handler, in the reverse order of the members.
     ~KT_Std_Plotter_Definition() override;

@@ -132,7 +132,7 @@ private:
 
     KT_Smart_Pointer<KT_Error_Handler> m_error_handler;
     KT_Plotter_Definition* m_definition;
-    KT_Plot_Status* m_plot_status; // of the open document, borrowed from the shoebox
+    KT_Plot_Status* m_plot_status;  // of the open document, borrowed from the shoebox
     Output_Kind m_kind;
     std::string m_path;
     std::string m_temporary_path;

@@ -133,5 +133,5 @@ private:
 // count wide characters including the terminator; a null output with size 0 skips that
 // part. FALSE, with every given output emptied, when the text is null or no compound text
 // (no bare bar, more than one, or a lone backslash at its end) or a part does not fit.
-KV_API BOOL extract_compound_str_ex(LPCWSTR compound, LPWSTR first, DWORD first_chars,
-                                    LPWSTR second, DWORD second_chars);
+KV_API BOOL extract_compound_str_ex(LPCWSTR compound, LPWSTR first, DWORD first_chars, LPWSTR second,
+                                    DWORD second_chars);

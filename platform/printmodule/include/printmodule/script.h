@@ -43,11 +43,11 @@ using PnkScriptLastRefusalProc = const char* (*)();
 using PnkScriptSetBandPathProc = std::int32_t (*)(const char* path);
 
 // Environment variables read at load and by PnkScript_Reset.
-inline constexpr char kPnkFailEnv[] = "ZANTO_PNK204_FAIL";    // "Entry:nth:code[,Entry:nth:code...]"
-inline constexpr char kPnkPieceEnv[] = "ZANTO_PNK204_PIECE";  // piece size in bytes
+inline constexpr char kPnkFailEnv[] = "ZANTO_PNK204_FAIL";      // "Entry:nth:code[,Entry:nth:code...]"
+inline constexpr char kPnkPieceEnv[] = "ZANTO_PNK204_PIECE";    // piece size in bytes
 inline constexpr char kPnkSilentEnv[] = "ZANTO_PNK204_SILENT";  // non-empty: deliver no data
-inline constexpr char kPnkDumpEnv[] = "ZANTO_PNK204_DUMP";    // dump file path
-inline constexpr char kPnkLogEnv[] = "ZANTO_PNK204_LOG";      // non-empty: refusals on stderr
+inline constexpr char kPnkDumpEnv[] = "ZANTO_PNK204_DUMP";      // dump file path
+inline constexpr char kPnkLogEnv[] = "ZANTO_PNK204_LOG";        // non-empty: refusals on stderr
 
 // Default piece size of the printer-data callback.
 inline constexpr std::int32_t kPnkDefaultPieceSize = 65536;

@@ -9,30 +9,30 @@
 using LPOFNHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
 struct OPENFILENAMEW {
-  DWORD lStructSize;
-  HWND hwndOwner;
-  HINSTANCE hInstance;
-  LPCWSTR lpstrFilter;        // pairs of texts (description, patterns "*.a;*.b"), ended by an empty one
-  LPWSTR lpstrCustomFilter;
-  DWORD nMaxCustFilter;
-  DWORD nFilterIndex;         // 1-based; answers the filter in use
-  LPWSTR lpstrFile;           // in: the initial file name; out: the full path chosen
-  DWORD nMaxFile;             // characters of lpstrFile, terminator included
-  LPWSTR lpstrFileTitle;      // out: the file name without its folder (may be null)
-  DWORD nMaxFileTitle;
-  LPCWSTR lpstrInitialDir;
-  LPCWSTR lpstrTitle;         // null: "Open" or "Save As"
-  DWORD Flags;
-  WORD nFileOffset;           // out: where the file name starts in lpstrFile
-  WORD nFileExtension;        // out: where the extension starts (after the dot); at the
-                              // terminator without one, 0 when the name ends with a dot
-  LPCWSTR lpstrDefExt;        // appended (three characters at most) to a name without extension
-  LPARAM lCustData;
-  LPOFNHOOKPROC lpfnHook;
-  LPCWSTR lpTemplateName;
-  void* pvReserved;
-  DWORD dwReserved;
-  DWORD FlagsEx;
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HINSTANCE hInstance;
+    LPCWSTR lpstrFilter;  // pairs of texts (description, patterns "*.a;*.b"), ended by an empty one
+    LPWSTR lpstrCustomFilter;
+    DWORD nMaxCustFilter;
+    DWORD nFilterIndex;     // 1-based; answers the filter in use
+    LPWSTR lpstrFile;       // in: the initial file name; out: the full path chosen
+    DWORD nMaxFile;         // characters of lpstrFile, terminator included
+    LPWSTR lpstrFileTitle;  // out: the file name without its folder (may be null)
+    DWORD nMaxFileTitle;
+    LPCWSTR lpstrInitialDir;
+    LPCWSTR lpstrTitle;  // null: "Open" or "Save As"
+    DWORD Flags;
+    WORD nFileOffset;     // out: where the file name starts in lpstrFile
+    WORD nFileExtension;  // out: where the extension starts (after the dot); at the
+                          // terminator without one, 0 when the name ends with a dot
+    LPCWSTR lpstrDefExt;  // appended (three characters at most) to a name without extension
+    LPARAM lCustData;
+    LPOFNHOOKPROC lpfnHook;
+    LPCWSTR lpTemplateName;
+    void* pvReserved;
+    DWORD dwReserved;
+    DWORD FlagsEx;
 };
 using LPOPENFILENAMEW = OPENFILENAMEW*;
 using OPENFILENAME = OPENFILENAMEW;

@@ -97,8 +97,8 @@
 #define PBM_GETSTEP (WM_USER + 13)
 
 struct PBRANGE {
-  int iLow;
-  int iHigh;
+    int iLow;
+    int iHigh;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -272,13 +272,13 @@ struct PBRANGE {
 #define CDIS_HOT 0x0040u
 
 struct NMCUSTOMDRAW {
-  NMHDR hdr;
-  DWORD dwDrawStage;
-  HDC hdc;
-  RECT rc;
-  DWORD_PTR dwItemSpec;
-  UINT uItemState;
-  LPARAM lItemlParam;
+    NMHDR hdr;
+    DWORD dwDrawStage;
+    HDC hdc;
+    RECT rc;
+    DWORD_PTR dwItemSpec;
+    UINT uItemState;
+    LPARAM lItemlParam;
 };
 using LPNMCUSTOMDRAW = NMCUSTOMDRAW*;
 

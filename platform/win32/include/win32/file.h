@@ -50,33 +50,30 @@
 using PLONG = LONG*;
 
 struct SECURITY_ATTRIBUTES {
-  DWORD nLength;
-  LPVOID lpSecurityDescriptor;
-  BOOL bInheritHandle;
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
 };
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 // Only the offset fields are used, by LockFileEx and UnlockFileEx.
 struct OVERLAPPED {
-  ULONG_PTR Internal;
-  ULONG_PTR InternalHigh;
-  DWORD Offset;
-  DWORD OffsetHigh;
-  HANDLE hEvent;
+    ULONG_PTR Internal;
+    ULONG_PTR InternalHigh;
+    DWORD Offset;
+    DWORD OffsetHigh;
+    HANDLE hEvent;
 };
 using LPOVERLAPPED = OVERLAPPED*;
 
 // INVALID_HANDLE_VALUE on failure. CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS
 // when the file was there, 0 otherwise.
-KV_API HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share_mode,
-                          LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
-                          HANDLE template_file);
+KV_API HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRIBUTES security,
+                          DWORD disposition, DWORD flags, HANDLE template_file);
 // Synchronous only: an OVERLAPPED answers ERROR_INVALID_PARAMETER. Reading at the end of
 // the file succeeds with 0 bytes.
-KV_API BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD done,
-                     LPOVERLAPPED overlapped);
-KV_API BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD done,
-                      LPOVERLAPPED overlapped);
+KV_API BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPED overlapped);
+KV_API BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPED overlapped);
 KV_API DWORD GetFileSize(HANDLE file, LPDWORD size_high);
 KV_API DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWORD method);
 KV_API BOOL FlushFileBuffers(HANDLE file);
@@ -91,8 +88,7 @@ KV_API BOOL SetEndOfFile(HANDLE file);
 KV_API BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD length_low, DWORD length_high,
                        LPOVERLAPPED overlapped);
 // Releases a range locked through this handle with the same offset and length.
-KV_API BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD length_low, DWORD length_high,
-                         LPOVERLAPPED overlapped);
+KV_API BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD length_low, DWORD length_high, LPOVERLAPPED overlapped);
 KV_API BOOL CloseHandle(HANDLE object);
 // Copies through a temporary file beside the target and renames it into place, so a failed
 // copy never leaves a partial target nor harms an existing one.

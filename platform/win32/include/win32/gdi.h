@@ -27,57 +27,57 @@ struct HPEN__ : HGDIOBJ__ {};
 using HPEN = HPEN__*;
 
 struct BITMAP {
-  LONG bmType;
-  LONG bmWidth;
-  LONG bmHeight;
-  LONG bmWidthBytes;
-  WORD bmPlanes;
-  WORD bmBitsPixel;
-  LPVOID bmBits;
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
 };
 
 struct SIZE {
-  LONG cx;
-  LONG cy;
+    LONG cx;
+    LONG cy;
 };
 using LPSIZE = SIZE*;
 
 struct PALETTEENTRY {
-  BYTE peRed;
-  BYTE peGreen;
-  BYTE peBlue;
-  BYTE peFlags;
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
 };
 using LPPALETTEENTRY = PALETTEENTRY*;
 
 struct LOGPALETTE {
-  WORD palVersion;
-  WORD palNumEntries;
-  PALETTEENTRY palPalEntry[1];
+    WORD palVersion;
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[1];
 };
 using LPLOGPALETTE = LOGPALETTE*;
 
 struct TEXTMETRICW {
-  LONG tmHeight;
-  LONG tmAscent;
-  LONG tmDescent;
-  LONG tmInternalLeading;
-  LONG tmExternalLeading;
-  LONG tmAveCharWidth;
-  LONG tmMaxCharWidth;
-  LONG tmWeight;
-  LONG tmOverhang;
-  LONG tmDigitizedAspectX;
-  LONG tmDigitizedAspectY;
-  WCHAR tmFirstChar;
-  WCHAR tmLastChar;
-  WCHAR tmDefaultChar;
-  WCHAR tmBreakChar;
-  BYTE tmItalic;
-  BYTE tmUnderlined;
-  BYTE tmStruckOut;
-  BYTE tmPitchAndFamily;
-  BYTE tmCharSet;
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    WCHAR tmFirstChar;
+    WCHAR tmLastChar;
+    WCHAR tmDefaultChar;
+    WCHAR tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
 };
 
 // Palette entry flags.
@@ -200,11 +200,26 @@ KV_API HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // for an object selected into a DC. Stock objects are never freed (TRUE, nothing happens).
 KV_API BOOL DeleteObject(HGDIOBJ object);
 // GDI handles are one kind of object on Windows; these take the typed handles.
-inline BOOL DeleteObject(HBITMAP object) { return DeleteObject(reinterpret_cast<HGDIOBJ>(object)); }
-inline BOOL DeleteObject(HFONT object) { return DeleteObject(reinterpret_cast<HGDIOBJ>(object)); }
-inline BOOL DeleteObject(HBRUSH object) { return DeleteObject(reinterpret_cast<HGDIOBJ>(object)); }
-inline BOOL DeleteObject(HPEN object) { return DeleteObject(reinterpret_cast<HGDIOBJ>(object)); }
-inline BOOL DeleteObject(HPALETTE object) { return DeleteObject(reinterpret_cast<HGDIOBJ>(object)); }
+inline BOOL DeleteObject(HBITMAP object)
+{
+    return DeleteObject(reinterpret_cast<HGDIOBJ>(object));
+}
+inline BOOL DeleteObject(HFONT object)
+{
+    return DeleteObject(reinterpret_cast<HGDIOBJ>(object));
+}
+inline BOOL DeleteObject(HBRUSH object)
+{
+    return DeleteObject(reinterpret_cast<HGDIOBJ>(object));
+}
+inline BOOL DeleteObject(HPEN object)
+{
+    return DeleteObject(reinterpret_cast<HGDIOBJ>(object));
+}
+inline BOOL DeleteObject(HPALETTE object)
+{
+    return DeleteObject(reinterpret_cast<HGDIOBJ>(object));
+}
 // Fills a BITMAP for a bitmap (its bits are not reachable: bmBits is null); answers the bytes
 // written, or the size needed when buffer is null; 0 for an unknown object.
 KV_API int GetObjectW(HANDLE object, int size, LPVOID buffer);
@@ -224,10 +239,22 @@ KV_API BOOL DeleteDC(HDC dc);
 // Selects a brush, pen, font or bitmap and answers the previous object of that kind; null
 // for an unknown DC or object (a bitmap only into a memory DC, and into one DC at a time).
 KV_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-inline HGDIOBJ SelectObject(HDC dc, HBRUSH object) { return SelectObject(dc, reinterpret_cast<HGDIOBJ>(object)); }
-inline HGDIOBJ SelectObject(HDC dc, HPEN object) { return SelectObject(dc, reinterpret_cast<HGDIOBJ>(object)); }
-inline HGDIOBJ SelectObject(HDC dc, HFONT object) { return SelectObject(dc, reinterpret_cast<HGDIOBJ>(object)); }
-inline HGDIOBJ SelectObject(HDC dc, HBITMAP object) { return SelectObject(dc, reinterpret_cast<HGDIOBJ>(object)); }
+inline HGDIOBJ SelectObject(HDC dc, HBRUSH object)
+{
+    return SelectObject(dc, reinterpret_cast<HGDIOBJ>(object));
+}
+inline HGDIOBJ SelectObject(HDC dc, HPEN object)
+{
+    return SelectObject(dc, reinterpret_cast<HGDIOBJ>(object));
+}
+inline HGDIOBJ SelectObject(HDC dc, HFONT object)
+{
+    return SelectObject(dc, reinterpret_cast<HGDIOBJ>(object));
+}
+inline HGDIOBJ SelectObject(HDC dc, HBITMAP object)
+{
+    return SelectObject(dc, reinterpret_cast<HGDIOBJ>(object));
+}
 // The selected object of a kind: OBJ_BRUSH, OBJ_PEN, OBJ_FONT, OBJ_BITMAP, OBJ_PAL.
 #define OBJ_PEN 1
 #define OBJ_BRUSH 2
@@ -271,16 +298,14 @@ KV_API COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 // The colour of a pixel; CLR_INVALID outside the DC's surface or clip.
 KV_API COLORREF GetPixel(HDC dc, int x, int y);
 // Copies pixels between DCs (SRCCOPY only).
-KV_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x,
-                   int source_y, DWORD rop);
+KV_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x, int source_y, DWORD rop);
 
 // Text -------------------------------------------------------------------------------------
 
 // Draws text at (x, y) (its top left) in the text colour; ETO_OPAQUE fills the rectangle with
 // the background colour first, ETO_CLIPPED clips the text to it. Without ETO_OPAQUE an
 // OPAQUE background mode fills the text's own cell. dx (character advances) is ignored.
-KV_API BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text,
-                        UINT count, const INT* dx);
+KV_API BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* dx);
 KV_API BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count);
 // Formats text into a rectangle; answers the text height. count -1: up to the terminator.
 // '&' marks a mnemonic (underlined; "&&" is one '&') unless DT_NOPREFIX.
@@ -311,8 +336,7 @@ KV_API COLORREF GetNearestColor(HDC dc, COLORREF color);
 namespace kvwin {
 
 // The pixels of a bitmap as 0x00RRGGBB words, top row first; false for an unknown handle.
-KV_API bool bitmap_pixels(HBITMAP bitmap, int& width, int& height,
-                          const std::uint32_t*& pixels);
+KV_API bool bitmap_pixels(HBITMAP bitmap, int& width, int& height, const std::uint32_t*& pixels);
 
 // The screen's colour depth: 8 (palette screen, 256-entry system palette, RC_PALETTE) or 24 or
 // 32 (true colour). Default 32, or the KV_DISPLAY_BITS environment variable at first use.
@@ -322,32 +346,32 @@ KV_API int display_bits();
 
 // What a DC was asked to draw, in order.
 enum class DcOp {
-  fill,          // FillRect, ETO_OPAQUE, an OPAQUE text cell: rect, color
-  frame,         // FrameRect: rect, color
-  focus_rect,    // DrawFocusRect: rect
-  rectangle,     // Rectangle: rect, color (brush; CLR_INVALID for a null brush), pen_color
-  line,          // LineTo: rect.left/top to rect.right/bottom, pen_color
-  pixel,         // SetPixel: rect.left/top, color
-  text,          // ExtTextOutW, TextOutW, DrawTextW: x, y, text, text_color, options, rect
-  bitblt,        // BitBlt: rect (destination)
-  select_palette,   // SelectPalette: palette, background
-  realize_palette,  // RealizePalette: palette
+    fill,             // FillRect, ETO_OPAQUE, an OPAQUE text cell: rect, color
+    frame,            // FrameRect: rect, color
+    focus_rect,       // DrawFocusRect: rect
+    rectangle,        // Rectangle: rect, color (brush; CLR_INVALID for a null brush), pen_color
+    line,             // LineTo: rect.left/top to rect.right/bottom, pen_color
+    pixel,            // SetPixel: rect.left/top, color
+    text,             // ExtTextOutW, TextOutW, DrawTextW: x, y, text, text_color, options, rect
+    bitblt,           // BitBlt: rect (destination)
+    select_palette,   // SelectPalette: palette, background
+    realize_palette,  // RealizePalette: palette
 };
 
 struct DcRecord {
-  DcOp op = DcOp::fill;
-  RECT rect{};                       // DC coordinates
-  int x = 0, y = 0;                  // text position
-  std::u16string text;               // without mnemonic marks
-  COLORREF color = CLR_INVALID;      // the colour word as given (fill, frame, pixel)
-  COLORREF shown = CLR_INVALID;      // the colour that reached the pixels (0x00BBGGRR)
-  COLORREF text_color = CLR_INVALID;  // text: the DC's text colour as set
-  COLORREF bk_color = CLR_INVALID;    // text: the DC's background colour as set
-  int bk_mode = 0;                   // text
-  UINT options = 0;                  // text: ETO_ flags, DT_ flags for DrawTextW
-  COLORREF pen_color = CLR_INVALID;  // rectangle, line
-  HPALETTE palette = nullptr;        // palette operations
-  bool background = false;           // select_palette
+    DcOp op = DcOp::fill;
+    RECT rect{};                        // DC coordinates
+    int x = 0, y = 0;                   // text position
+    std::u16string text;                // without mnemonic marks
+    COLORREF color = CLR_INVALID;       // the colour word as given (fill, frame, pixel)
+    COLORREF shown = CLR_INVALID;       // the colour that reached the pixels (0x00BBGGRR)
+    COLORREF text_color = CLR_INVALID;  // text: the DC's text colour as set
+    COLORREF bk_color = CLR_INVALID;    // text: the DC's background colour as set
+    int bk_mode = 0;                    // text
+    UINT options = 0;                   // text: ETO_ flags, DT_ flags for DrawTextW
+    COLORREF pen_color = CLR_INVALID;   // rectangle, line
+    HPALETTE palette = nullptr;         // palette operations
+    bool background = false;            // select_palette
 };
 
 // The operations drawn on a DC since it was made (or since the last clear).
@@ -359,8 +383,7 @@ KV_API std::vector<DcRecord> window_records(HWND window);
 KV_API void clear_window_records(HWND window);
 // The pixels a DC draws on (the window's surface or the selected bitmap), 0x00RRGGBB words,
 // top row first, and where the DC's (0, 0) lies on them; false for an unknown DC.
-KV_API bool dc_surface(HDC dc, int& width, int& height, const std::uint32_t*& pixels,
-                       POINT& origin);
+KV_API bool dc_surface(HDC dc, int& width, int& height, const std::uint32_t*& pixels, POINT& origin);
 
 // The sans font file text is drawn with (DejaVu Sans from the Debian font package by default,
 // or KV_FONT_FILE). Text drawing fails with a clear message on standard error, once, when the

@@ -30,24 +30,23 @@ namespace kvwin {
 enum class InputKind { click, select, type, key, drag, close, answer, file };
 
 struct InputEvent {
-  InputKind kind = InputKind::click;
-  int control = 0;       // click, select, type, drag: the control id
-  std::u16string text;   // select by text, type, file: the text or path
-  int index = -1;        // select by position (#n) when not negative
-  UINT key = 0;          // key: the virtual key (VK_TAB, ...)
-  bool shift = false;    // key: modifiers held
-  bool control_key = false;
-  bool alt = false;
-  int value = 0;         // drag: the position; answer: the button id
-  bool cancel = false;   // file: the user cancels
+    InputKind kind = InputKind::click;
+    int control = 0;      // click, select, type, drag: the control id
+    std::u16string text;  // select by text, type, file: the text or path
+    int index = -1;       // select by position (#n) when not negative
+    UINT key = 0;         // key: the virtual key (VK_TAB, ...)
+    bool shift = false;   // key: modifiers held
+    bool control_key = false;
+    bool alt = false;
+    int value = 0;        // drag: the position; answer: the button id
+    bool cancel = false;  // file: the user cancels
 };
 
 // One line of the text form; nothing for a blank or comment line (error left empty) and for
 // a malformed line (error says why).
 KV_API std::optional<InputEvent> parse_input_line(std::string_view line, std::string& error);
 // A whole script, one event a line; false with "line N: ..." in error for the first bad line.
-KV_API bool parse_input_script(std::string_view text, std::vector<InputEvent>& events,
-                               std::string& error);
+KV_API bool parse_input_script(std::string_view text, std::vector<InputEvent>& events, std::string& error);
 // The text form of an event (parse_input_line reads it back).
 KV_API std::string format_input_event(const InputEvent& event);
 

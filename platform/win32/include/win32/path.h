@@ -17,13 +17,14 @@
 // name and extension (from the last dot of the last component, dot included). Each output
 // may be null with size 0. Answers 0, EINVAL (null path, or an output whose pointer and
 // size disagree; outputs emptied) or ERANGE (a part does not fit; every output emptied).
-KV_API errno_t _wsplitpath_s(const char16_t* path, char16_t* drive, std::size_t drive_size,
-                             char16_t* dir, std::size_t dir_size, char16_t* fname,
-                             std::size_t fname_size, char16_t* ext, std::size_t ext_size);
+KV_API errno_t _wsplitpath_s(const char16_t* path, char16_t* drive, std::size_t drive_size, char16_t* dir,
+                             std::size_t dir_size, char16_t* fname, std::size_t fname_size, char16_t* ext,
+                             std::size_t ext_size);
 template <std::size_t D, std::size_t R, std::size_t F, std::size_t E>
-errno_t _wsplitpath_s(const char16_t* path, char16_t (&drive)[D], char16_t (&dir)[R],
-                      char16_t (&fname)[F], char16_t (&ext)[E]) {
-  return _wsplitpath_s(path, drive, D, dir, R, fname, F, ext, E);
+errno_t _wsplitpath_s(const char16_t* path, char16_t (&drive)[D], char16_t (&dir)[R], char16_t (&fname)[F],
+                      char16_t (&ext)[E])
+{
+    return _wsplitpath_s(path, drive, D, dir, R, fname, F, ext, E);
 }
 
 namespace kvwin {

@@ -31,41 +31,41 @@
 #define VFT_DLL 0x00000002u
 
 struct VS_FIXEDFILEINFO {
-  DWORD dwSignature;
-  DWORD dwStrucVersion;
-  DWORD dwFileVersionMS;
-  DWORD dwFileVersionLS;
-  DWORD dwProductVersionMS;
-  DWORD dwProductVersionLS;
-  DWORD dwFileFlagsMask;
-  DWORD dwFileFlags;
-  DWORD dwFileOS;
-  DWORD dwFileType;
-  DWORD dwFileSubtype;
-  DWORD dwFileDateMS;
-  DWORD dwFileDateLS;
+    DWORD dwSignature;
+    DWORD dwStrucVersion;
+    DWORD dwFileVersionMS;
+    DWORD dwFileVersionLS;
+    DWORD dwProductVersionMS;
+    DWORD dwProductVersionLS;
+    DWORD dwFileFlagsMask;
+    DWORD dwFileFlags;
+    DWORD dwFileOS;
+    DWORD dwFileType;
+    DWORD dwFileSubtype;
+    DWORD dwFileDateMS;
+    DWORD dwFileDateLS;
 };
 
 // Standard dialog template header (DLGTEMPLATE) and item (DLGITEMTEMPLATE); the dialog
 // resources are stored in this documented layout, see kvwin::parse_dialog_template.
 #pragma pack(push, 2)
 struct DLGTEMPLATE {
-  DWORD style;
-  DWORD dwExtendedStyle;
-  WORD cdit;
-  SHORT x;
-  SHORT y;
-  SHORT cx;
-  SHORT cy;
+    DWORD style;
+    DWORD dwExtendedStyle;
+    WORD cdit;
+    SHORT x;
+    SHORT y;
+    SHORT cx;
+    SHORT cy;
 };
 struct DLGITEMTEMPLATE {
-  DWORD style;
-  DWORD dwExtendedStyle;
-  SHORT x;
-  SHORT y;
-  SHORT cx;
-  SHORT cy;
-  WORD id;
+    DWORD style;
+    DWORD dwExtendedStyle;
+    SHORT x;
+    SHORT y;
+    SHORT cx;
+    SHORT cy;
+    WORD id;
 };
 #pragma pack(pop)
 using LPCDLGTEMPLATEW = const DLGTEMPLATE*;
@@ -94,32 +94,32 @@ namespace kvwin {
 
 // A dialog template decoded from its resource form.
 struct DialogItem {
-  DWORD style = 0;
-  DWORD ex_style = 0;
-  SHORT x = 0, y = 0, cx = 0, cy = 0;
-  WORD id = 0;
-  std::u16string class_name;  // predefined classes by name: "Button", "Edit", "Static", ...
-  std::u16string text;        // empty when the title is an ordinal
-  std::optional<WORD> text_ordinal;  // a resource id as title (e.g. a bitmap of a static)
-  std::vector<std::uint8_t> creation_data;
-  DWORD help_id = 0;  // extended templates
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    SHORT x = 0, y = 0, cx = 0, cy = 0;
+    WORD id = 0;
+    std::u16string class_name;         // predefined classes by name: "Button", "Edit", "Static", ...
+    std::u16string text;               // empty when the title is an ordinal
+    std::optional<WORD> text_ordinal;  // a resource id as title (e.g. a bitmap of a static)
+    std::vector<std::uint8_t> creation_data;
+    DWORD help_id = 0;  // extended templates
 };
 struct DialogTemplate {
-  DWORD style = 0;
-  DWORD ex_style = 0;
-  SHORT x = 0, y = 0, cx = 0, cy = 0;
-  std::u16string menu;
-  std::u16string class_name;
-  std::u16string caption;
-  WORD point_size = 0;  // with DS_SETFONT
-  std::u16string font_face;
-  std::vector<DialogItem> items;
-  // Extended templates (DLGTEMPLATEEX: signature 0xFFFF, version 1) carry these too.
-  bool extended = false;
-  DWORD help_id = 0;
-  WORD weight = 0;  // font weight (400 normal, 700 bold)
-  BYTE italic = 0;
-  BYTE charset = 0;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    SHORT x = 0, y = 0, cx = 0, cy = 0;
+    std::u16string menu;
+    std::u16string class_name;
+    std::u16string caption;
+    WORD point_size = 0;  // with DS_SETFONT
+    std::u16string font_face;
+    std::vector<DialogItem> items;
+    // Extended templates (DLGTEMPLATEEX: signature 0xFFFF, version 1) carry these too.
+    bool extended = false;
+    DWORD help_id = 0;
+    WORD weight = 0;  // font weight (400 normal, 700 bold)
+    BYTE italic = 0;
+    BYTE charset = 0;
 };
 // Decodes a DLGTEMPLATE or DLGTEMPLATEEX resource (as LockResource gives it) of size bytes;
 // nothing when the data is malformed or cut short.

@@ -58,12 +58,12 @@
 #define VER_PLATFORM_WIN32_NT 2
 
 struct OSVERSIONINFOW {
-  DWORD dwOSVersionInfoSize;
-  DWORD dwMajorVersion;
-  DWORD dwMinorVersion;
-  DWORD dwBuildNumber;
-  DWORD dwPlatformId;
-  WCHAR szCSDVersion[128];
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    WCHAR szCSDVersion[128];
 };
 using LPOSVERSIONINFOW = OSVERSIONINFOW*;
 
@@ -87,12 +87,12 @@ KV_API BOOL GetVersionExW(LPOSVERSIONINFOW info);
 // real one again; a name set here is answered as given, also beyond the length Windows keeps.
 namespace kvwin {
 struct SystemAnswers {
-  std::u16string user_name;
-  std::u16string computer_name;
-  bool version_set = false;
-  DWORD platform_id = 0;
-  DWORD major_version = 0;
-  DWORD minor_version = 0;
+    std::u16string user_name;
+    std::u16string computer_name;
+    bool version_set = false;
+    DWORD platform_id = 0;
+    DWORD major_version = 0;
+    DWORD minor_version = 0;
 };
 KV_API void set_system_answers(const SystemAnswers* answers);
 }  // namespace kvwin

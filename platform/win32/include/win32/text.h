@@ -34,11 +34,9 @@ using errno_t = int;
 #define _TRUNCATE (static_cast<std::size_t>(-1))
 #endif
 
-KV_API int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_count,
-                               LPSTR multi, int multi_size, LPCSTR default_char,
-                               BOOL* used_default_char);
-KV_API int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR multi, int multi_count,
-                               LPWSTR wide, int wide_size);
+KV_API int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_count, LPSTR multi, int multi_size,
+                               LPCSTR default_char, BOOL* used_default_char);
+KV_API int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR multi, int multi_count, LPWSTR wide, int wide_size);
 
 // Run-time library wide-string functions over char16_t (overloads of the wchar_t ones).
 KV_API std::size_t wcslen(const char16_t* s);
@@ -59,19 +57,24 @@ KV_API char16_t* wcsstr(char16_t* s, const char16_t* find);
 // the destination emptied); ERANGE when the text does not fit (destination emptied);
 // wcsncpy_s with count _TRUNCATE copies what fits and answers STRUNCATE.
 KV_API errno_t wcscpy_s(char16_t* dest, std::size_t dest_size, const char16_t* src);
-KV_API errno_t wcsncpy_s(char16_t* dest, std::size_t dest_size, const char16_t* src,
-                         std::size_t count);
+KV_API errno_t wcsncpy_s(char16_t* dest, std::size_t dest_size, const char16_t* src, std::size_t count);
 KV_API errno_t wcscat_s(char16_t* dest, std::size_t dest_size, const char16_t* src);
-KV_API errno_t wcsncat_s(char16_t* dest, std::size_t dest_size, const char16_t* src,
-                         std::size_t count);
+KV_API errno_t wcsncat_s(char16_t* dest, std::size_t dest_size, const char16_t* src, std::size_t count);
 template <std::size_t N>
-errno_t wcscpy_s(char16_t (&dest)[N], const char16_t* src) { return wcscpy_s(dest, N, src); }
-template <std::size_t N>
-errno_t wcsncpy_s(char16_t (&dest)[N], const char16_t* src, std::size_t count) {
-  return wcsncpy_s(dest, N, src, count);
+errno_t wcscpy_s(char16_t (&dest)[N], const char16_t* src)
+{
+    return wcscpy_s(dest, N, src);
 }
 template <std::size_t N>
-errno_t wcscat_s(char16_t (&dest)[N], const char16_t* src) { return wcscat_s(dest, N, src); }
+errno_t wcsncpy_s(char16_t (&dest)[N], const char16_t* src, std::size_t count)
+{
+    return wcsncpy_s(dest, N, src, count);
+}
+template <std::size_t N>
+errno_t wcscat_s(char16_t (&dest)[N], const char16_t* src)
+{
+    return wcscat_s(dest, N, src);
+}
 
 // printf-style formatting into UTF-16, as Microsoft's wide functions format:
 // %s and %c take wide text (char16_t), %hs/%S and %hc/%C take 8-bit text (UTF-8),
@@ -82,20 +85,19 @@ errno_t wcscat_s(char16_t (&dest)[N], const char16_t* src) { return wcscat_s(des
 // writes what fits and answers -1 when it cut.
 KV_API int vswprintf_s(char16_t* buffer, std::size_t size, const char16_t* format, va_list args);
 KV_API int swprintf_s(char16_t* buffer, std::size_t size, const char16_t* format, ...);
-KV_API int _vsnwprintf_s(char16_t* buffer, std::size_t size, std::size_t count,
-                         const char16_t* format, va_list args);
-KV_API int _snwprintf_s(char16_t* buffer, std::size_t size, std::size_t count,
-                        const char16_t* format, ...);
+KV_API int _vsnwprintf_s(char16_t* buffer, std::size_t size, std::size_t count, const char16_t* format, va_list args);
+KV_API int _snwprintf_s(char16_t* buffer, std::size_t size, std::size_t count, const char16_t* format, ...);
 // Characters the formatted text needs, without the terminator.
 KV_API int _vscwprintf(const char16_t* format, va_list args);
 KV_API int _scwprintf(const char16_t* format, ...);
 template <std::size_t N>
-int swprintf_s(char16_t (&buffer)[N], const char16_t* format, ...) {
-  va_list args;
-  va_start(args, format);
-  int n = vswprintf_s(buffer, N, format, args);
-  va_end(args);
-  return n;
+int swprintf_s(char16_t (&buffer)[N], const char16_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int n = vswprintf_s(buffer, N, format, args);
+    va_end(args);
+    return n;
 }
 
 KV_API int _wtoi(const char16_t* s);

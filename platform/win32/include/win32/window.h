@@ -193,23 +193,23 @@ KV_API SHORT GetKeyState(int key);
 #define DC_HASDEFID 0x534B
 
 struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
 };
 using LPRECT = RECT*;
 using LPCRECT = const RECT*;
 struct POINT {
-  LONG x;
-  LONG y;
+    LONG x;
+    LONG y;
 };
 
 // Notification header of WM_NOTIFY (lParam); wParam is the control id.
 struct NMHDR {
-  HWND hwndFrom;
-  UINT_PTR idFrom;
-  UINT code;
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
 };
 using LPNMHDR = NMHDR*;
 
@@ -217,12 +217,12 @@ using LPNMHDR = NMHDR*;
 #define HELPINFO_WINDOW 0x0001
 #define HELPINFO_MENUITEM 0x0002
 struct HELPINFO {
-  UINT cbSize;
-  int iContextType;
-  int iCtrlId;
-  HANDLE hItemHandle;
-  DWORD_PTR dwContextId;  // the window's help context id (SetWindowContextHelpId)
-  POINT MousePos;
+    UINT cbSize;
+    int iContextType;
+    int iCtrlId;
+    HANDLE hItemHandle;
+    DWORD_PTR dwContextId;  // the window's help context id (SetWindowContextHelpId)
+    POINT MousePos;
 };
 using LPHELPINFO = HELPINFO*;
 
@@ -243,24 +243,24 @@ using LPHELPINFO = HELPINFO*;
 #define ODS_DEFAULT 0x0020u
 #define ODS_COMBOBOXEDIT 0x1000u
 struct MEASUREITEMSTRUCT {
-  UINT CtlType;
-  UINT CtlID;
-  UINT itemID;
-  UINT itemWidth;
-  UINT itemHeight;
-  ULONG_PTR itemData;
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemWidth;
+    UINT itemHeight;
+    ULONG_PTR itemData;
 };
 using LPMEASUREITEMSTRUCT = MEASUREITEMSTRUCT*;
 struct DRAWITEMSTRUCT {
-  UINT CtlType;
-  UINT CtlID;
-  UINT itemID;  // (UINT)-1: no entry to draw (an empty list, or no selection)
-  UINT itemAction;
-  UINT itemState;
-  HWND hwndItem;
-  HDC hDC;
-  RECT rcItem;
-  ULONG_PTR itemData;
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;  // (UINT)-1: no entry to draw (an empty list, or no selection)
+    UINT itemAction;
+    UINT itemState;
+    HWND hwndItem;
+    HDC hDC;
+    RECT rcItem;
+    ULONG_PTR itemData;
 };
 using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
 
@@ -309,33 +309,32 @@ using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
-
 struct CREATESTRUCTW {
-  LPVOID lpCreateParams;
-  HINSTANCE hInstance;
-  HMENU hMenu;
-  HWND hwndParent;
-  int cy;
-  int cx;
-  int y;
-  int x;
-  LONG style;
-  LPCWSTR lpszName;
-  LPCWSTR lpszClass;
-  DWORD dwExStyle;
+    LPVOID lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int cy;
+    int cx;
+    int y;
+    int x;
+    LONG style;
+    LPCWSTR lpszName;
+    LPCWSTR lpszClass;
+    DWORD dwExStyle;
 };
 
 struct WNDCLASSW {
-  UINT style;
-  WNDPROC lpfnWndProc;
-  int cbClsExtra;
-  int cbWndExtra;
-  HINSTANCE hInstance;
-  HICON hIcon;
-  HANDLE hCursor;
-  HBRUSH hbrBackground;
-  LPCWSTR lpszMenuName;
-  LPCWSTR lpszClassName;
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HANDLE hCursor;
+    HBRUSH hbrBackground;
+    LPCWSTR lpszMenuName;
+    LPCWSTR lpszClassName;
 };
 
 // Classes. A class registered by the program is found before the built-in classes; names
@@ -349,9 +348,8 @@ KV_API int GetClassNameW(HWND window, LPWSTR buffer, int max_count);
 // answers null), then, with WS_VISIBLE, shows it. Child windows (WS_CHILD) need a parent and
 // take the menu argument as their control id; their rectangle is in the parent's client
 // coordinates.
-KV_API HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name,
-                            DWORD style, int x, int y, int width, int height, HWND parent,
-                            HMENU menu, HINSTANCE instance, LPVOID param);
+KV_API HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DWORD style, int x, int y,
+                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 // Owned windows first, then WM_DESTROY to the window and to its children (the children
 // still exist), then WM_NCDESTROY from the children up; the handles are invalid afterwards.
 KV_API BOOL DestroyWindow(HWND window);
@@ -360,8 +358,7 @@ KV_API BOOL IsWindow(HWND window);
 // Synchronous dispatch to the window's procedure; 0 and ERROR_INVALID_WINDOW_HANDLE for a
 // handle that is not a window.
 KV_API LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-KV_API LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wparam,
-                               LPARAM lparam);
+KV_API LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Default handling: texts (WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH), WM_CLOSE destroys the
 // window, WM_SETFONT/WM_GETFONT keep the font; everything else answers 0.
 KV_API LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -416,12 +413,12 @@ KV_API DWORD GetWindowContextHelpId(HWND window);
 
 // A message as a message loop hands it on (IsDialogMessageW).
 struct MSG {
-  HWND hwnd;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  DWORD time;
-  POINT pt;
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
 };
 using LPMSG = MSG*;
 
@@ -433,19 +430,17 @@ using LPMSG = MSG*;
 // (wParam: the first control with WS_TABSTOP; a TRUE answer gives it the focus), then
 // WS_VISIBLE shows and activates it and DS_SETFOREGROUND brings it to the foreground.
 // Null when the template is missing or malformed (ERROR_RESOURCE_NAME_NOT_FOUND and the like).
-KV_API HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR template_name, HWND owner,
-                               DLGPROC proc, LPARAM param);
-KV_API HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog_template,
-                                       HWND owner, DLGPROC proc, LPARAM param);
+KV_API HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR template_name, HWND owner, DLGPROC proc, LPARAM param);
+KV_API HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog_template, HWND owner, DLGPROC proc,
+                                       LPARAM param);
 // A modal dialog: the owner is disabled, the dialog is made as CreateDialogParamW makes it
 // and shown, then the display backend gives it input until EndDialog; a backend with no more
 // input closes it (WM_CLOSE, which a dialog turns into IDCANCEL; a dialog that stays open is
 // ended with IDCANCEL). The dialog is destroyed, the owner enabled again, and the EndDialog
 // result answered; -1 when the dialog cannot be made.
-KV_API INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR template_name, HWND owner,
-                               DLGPROC proc, LPARAM param);
-KV_API INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog_template,
-                                       HWND owner, DLGPROC proc, LPARAM param);
+KV_API INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR template_name, HWND owner, DLGPROC proc, LPARAM param);
+KV_API INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog_template, HWND owner, DLGPROC proc,
+                                       LPARAM param);
 // Marks the dialog as ended with the result and hides it; a modeless dialog stays a window
 // until DestroyWindow.
 KV_API BOOL EndDialog(HWND dialog, INT_PTR result);
@@ -456,8 +451,7 @@ KV_API HWND GetDlgItem(HWND dialog, int id);
 KV_API int GetDlgCtrlID(HWND window);
 KV_API BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text);
 KV_API UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int max_count);
-KV_API LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wparam,
-                                   LPARAM lparam);
+KV_API LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam);
 // Check boxes and radio buttons of a dialog (BM_SETCHECK, BM_GETCHECK). CheckRadioButton
 // checks one button of the id range and clears the others.
 KV_API BOOL CheckDlgButton(HWND dialog, int id, UINT check);

@@ -1,3 +1,6 @@
 #include <windows.h>
 
-extern "C" KV_API int neighbour_value() { return 9; }
+extern "C" KV_API int neighbour_value()
+{
+    return 9;
+}

@@ -10,18 +10,21 @@ std::mutex g_lock;
 std::map<std::pair<std::string, DWORD>, int> g_counts;
 }  // namespace
 
-void probe_record(const char* module, DWORD reason) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  ++g_counts[{module, reason}];
+void probe_record(const char* module, DWORD reason)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    ++g_counts[{module, reason}];
 }
 
-int probe_count(const char* module, DWORD reason) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  auto it = g_counts.find({module, reason});
-  return it == g_counts.end() ? 0 : it->second;
+int probe_count(const char* module, DWORD reason)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto it = g_counts.find({module, reason});
+    return it == g_counts.end() ? 0 : it->second;
 }
 
-void probe_reset() {
-  std::lock_guard<std::mutex> guard(g_lock);
-  g_counts.clear();
+void probe_reset()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_counts.clear();
 }

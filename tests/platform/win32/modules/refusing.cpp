@@ -3,9 +3,13 @@
 
 #include "probe.h"
 
-extern "C" BOOL DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  probe_record("refusing", reason);
-  return reason == DLL_PROCESS_ATTACH ? FALSE : TRUE;
+extern "C" BOOL DllMain(HINSTANCE, DWORD reason, LPVOID)
+{
+    probe_record("refusing", reason);
+    return reason == DLL_PROCESS_ATTACH ? FALSE : TRUE;
 }
 
-extern "C" KV_API int refusing_value() { return 7; }
+extern "C" KV_API int refusing_value()
+{
+    return 7;
+}
