@@ -149,6 +149,21 @@ void CDlgCustomSettings::OnCloseUpConvertedColor3()
     CloseUpColor(5);
 }
 
+// A changed selection of an original-colour list is the user's choice: from now on the row
+// stores the entry's colour, also when the list is back on the entry it showed at opening.
+void CDlgCustomSettings::OnSelChangeOriginalColor1()
+{
+    m_unshown_colors[0].reset();
+}
+void CDlgCustomSettings::OnSelChangeOriginalColor2()
+{
+    m_unshown_colors[1].reset();
+}
+void CDlgCustomSettings::OnSelChangeOriginalColor3()
+{
+    m_unshown_colors[2].reset();
+}
+
 void CDlgCustomSettings::CloseUpColor(int index)
 {
     static constexpr std::array<ItemRef CDlgCustomSettings::*, 6> kRowItems = {

@@ -128,10 +128,10 @@ BOOL CDlgCustomSettings::OnInitDialog()
     g_detail_record_index = GetPaperRecordIndex(CurrentPaperPosition(), m_resolution_x, m_cartridge, m_color_output);
     UpdateData(FALSE);
 
-    for (std::size_t i = 0; i < m_unshown_color_selection.size(); ++i) {
-        ColorRow& row = m_color_rows[i];
+    for (std::size_t i = 0; i < m_unshown_colors.size(); ++i) {
+        const ColorRow& row = m_color_rows[i];
         if (row.other_position != 0 && !NamedColorPosition(row.color)) {
-            m_unshown_color_selection[i] = row.combo.GetCurSel();
+            m_unshown_colors[i] = row.color;
         }
     }
     return TRUE;

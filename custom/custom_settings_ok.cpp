@@ -106,12 +106,9 @@ bool CDlgCustomSettings::WriteItems()
         ColorRow& row = m_color_rows[i];
         const int selection = row.combo.GetSafeHwnd() ? row.combo.GetCurSel() : CB_ERR;
         COLORREF colour = selection >= 0 ? static_cast<COLORREF>(row.combo.GetItemData(selection)) : 0;
-        // A stored colour the list cannot show stays as it is while the list shows what it
-        // showed at opening and no colour was chosen in it (a choice makes the row's colour a
-        // named one).
-        if (i < m_unshown_color_selection.size() && selection == m_unshown_color_selection[i]
-            && !NamedColorPosition(row.color)) {
-            colour = row.color;
+        // A stored colour the list cannot show stays as it is until the user chose in the list.
+        if (i < m_unshown_colors.size() && m_unshown_colors[i]) {
+            colour = *m_unshown_colors[i];
         }
         note(WriteItem(this->*kColorItems[i], static_cast<LONG>(colour)));
     }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include <afxwin.h>
 
@@ -108,6 +109,9 @@ protected:
     afx_msg void OnCloseUpConvertedColor1();
     afx_msg void OnCloseUpConvertedColor2();
     afx_msg void OnCloseUpConvertedColor3();
+    afx_msg void OnSelChangeOriginalColor1();
+    afx_msg void OnSelChangeOriginalColor2();
+    afx_msg void OnSelChangeOriginalColor3();
     afx_msg void OnEditChangeQuality();
     afx_msg void OnEditUpdateQuality();
     afx_msg void OnSelChangeQuality();
@@ -148,8 +152,7 @@ private:
     bool WriteOtherResolutionItems();
     void ShowError(const WCHAR* text);
 
-    // The selection an original-colour list showed at opening for a stored colour that is none
-    // of the named colours (-2 for a named one): while the list still shows it, OK keeps the
-    // stored colour instead of the entry's.
-    std::array<int, 3> m_unshown_color_selection{-2, -2, -2};
+    // The stored colour of an original-colour row that none of its entries shows: OK keeps it
+    // until the user changes the row's selection (CBN_SELCHANGE, by mouse or key).
+    std::array<std::optional<COLORREF>, 3> m_unshown_colors;
 };

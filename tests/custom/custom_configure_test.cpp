@@ -347,9 +347,30 @@ TEST_F(CustomConfigure, ColourRowsShowAndStoreTheirColours)
     EXPECT_EQ(Long(u"RASTER_RGB_Swap2_IndexColor"), 0x545454);
     EXPECT_EQ(Long(u"RASTER_RGB_Swap3_IndexColor"), 0xFF0000);
 
-    // A change of the row that could not show its colour is stored.
-    ASSERT_TRUE(Run({PickColor(kOriginal2, 1), Ok()}));
-    EXPECT_EQ(Long(u"RASTER_RGB_Compare2_IndexColor"), 0x0000FF);
+    // The row that could not show its colour stores an entry's colour once the user changed its
+    // selection, by mouse or by key, and keeps the stored colour otherwise.
+    const auto focus = [](int id) { return Look([id](HWND d) { SetFocus(GetDlgItem(d, id)); }); };
+    struct Case {
+        const char* name;
+        std::vector<Step> input;
+        LONG stored;
+    };
+    const Case cases[] = {
+        {"Red chosen with the mouse", {PickColor(kOriginal2, 1)}, 0x0000FF},
+        {"the shown White chosen again: no change", {PickColor(kOriginal2, 0)}, 0x545454},
+        {"Down and Up on the closed list, back on White", {focus(kOriginal2), Key("Down"), Key("Up")}, 0x000000},
+        {"Down on the closed list", {focus(kOriginal2), Key("Down")}, 0x0000FF},
+        {"list opened and closed with Escape", {focus(kOriginal2), Key("F4"), Key("Escape")}, 0x545454},
+        {"list opened and closed with F4", {focus(kOriginal2), Key("F4"), Key("F4")}, 0x545454},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_long(u"RASTER_RGB_Compare2_IndexColor", 0x545454);
+        std::vector<Step> steps = c.input;
+        steps.push_back(Ok());
+        EXPECT_TRUE(Run(steps));
+        EXPECT_EQ(Long(u"RASTER_RGB_Compare2_IndexColor"), c.stored);
+    }
 }
 
 TEST_F(CustomConfigure, OtherColorsRunsThePickerFromColorDll)

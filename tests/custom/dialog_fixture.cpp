@@ -64,6 +64,11 @@ Step Slide(int id, int position)
     return Event("drag " + std::to_string(id) + " " + std::to_string(position));
 }
 
+Step Key(const std::string& key)
+{
+    return Event("key " + key);
+}
+
 Step Ok()
 {
     return Click(IDOK);

@@ -61,6 +61,7 @@ Step Select(int id, int position);              // a list entry chosen: selectio
 Step PickColor(int id, int position);           // a colour list closed up on an entry
 Step Type(int id, const std::u16string& text);  // the edit emptied, then the text typed
 Step Slide(int id, int position);               // a slider's thumb dragged and let go
+Step Key(const std::string& key);               // a key pressed on the control with the focus
 Step Ok();
 Step Cancel();
 Step CloseBox();
