@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <limits>
+#include <utility>
 #include <stdexcept>
 
 #include "custom/color_table.h"
@@ -106,6 +107,28 @@ TEST_F(CustomConfigure, AnExceptionOutOfTheDialogUndoesEverything)
     EXPECT_TRUE(Run({Ok()}, host));
     EXPECT_EQ(SPMP()->reference_count(key), references);
     DestroyWindow(host);
+}
+
+TEST_F(CustomConfigure, ADefinitionTheHostHoldsWithoutAReferenceOutlivesTheCall)
+{
+    // The host may hold its definition as a plain pointer, without a count in the pool: the
+    // references the call makes must not be the last ones to go, or the definition is deleted
+    // under the host.
+    KT_Smart_Pointer<KT_Plotter_Definition> counted = device_test::loaded_definition(handler_);
+    KT_Plotter_Definition* const plain = counted.get();
+    counted.release();
+    const void* key = dynamic_cast<const void*>(plain);
+    ASSERT_EQ(SPMP()->reference_count(key), 0);
+    Run({Ok()});  // what the first dialog of the process keeps (the store's buffers) is made
+    const long live = KT_Host_Allocator::live_allocations();
+    for (const auto& [end, answer] : {std::pair{Ok(), true}, std::pair{Cancel(), false}}) {
+        kvwin::headless_backend().push_input(end);
+        EXPECT_EQ(plain->CustomConfigure(nullptr), answer);
+        EXPECT_EQ(SPMP()->reference_count(key), 0);
+        EXPECT_EQ(KT_Host_Allocator::live_allocations(), live);  // nothing of it was freed
+        EXPECT_TRUE(plain->Custom_Config_UI_Available());
+    }
+    delete plain;
 }
 
 TEST_F(CustomConfigure, HelpOpensItsTopicAndF1Nothing)
@@ -982,6 +1005,22 @@ std::uint32_t Rgb(COLORREF color)
     return (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
 }
 
+// The colour at the centre of the swatch that a closed colour list shows, in a picture of its
+// dialog: the swatch is the square at the left of the list's selection field.
+COLORREF SwatchColor(const kvwin::Image& shot, HWND dialog, int id)
+{
+    HWND list = GetDlgItem(dialog, id);
+    RECT window{};
+    RECT control{};
+    GetWindowRect(dialog, &window);
+    GetWindowRect(list, &control);
+    const int field_height = static_cast<int>(SendMessageW(list, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    const int side = field_height - 4;
+    constexpr int kField = 3;  // the field's place inside the list's sunken border
+    return shot.color_at(control.left - window.left + kField + 2 + side / 2,
+                         control.top - window.top + kField + field_height / 2);
+}
+
 }  // namespace
 
 TEST_F(CustomConfigure, ScreenshotsShowSwatchesAndGreyedControls)
@@ -991,10 +1030,20 @@ TEST_F(CustomConfigure, ScreenshotsShowSwatchesAndGreyedControls)
     set_bool(u"RASTER_ConvertColor2", false);
     set_long(u"RASTER_RGB_Compare1_IndexColor", 0x00FF00);  // Green
     set_long(u"RASTER_RGB_Swap1_IndexColor", 0x545454);     // an index colour: "Other Colors"
+    set_long(u"RASTER_RGB_Compare2_IndexColor", 0xFFFFFF);  // "Black": black is stored as white
+    set_long(u"RASTER_RGB_Swap2_IndexColor", 0x000000);     // "White"
     std::optional<kvwin::Image> main_shot;
     std::optional<kvwin::Image> paper_shot;
     ASSERT_FALSE(Run({Look([&](HWND d) {
                           main_shot = kvwin::render_window(d);
+                          // Each swatch shows the true colour of its entry, not its item data.
+                          const std::pair<int, COLORREF> swatches[] = {{kOriginal1, 0x00FF00},
+                                                                       {kConverted1, 0x545454},
+                                                                       {kOriginal2, 0x000000},
+                                                                       {kConverted2, 0xFFFFFF}};
+                          for (const auto& [id, colour] : swatches) {
+                              EXPECT_EQ(SwatchColor(*main_shot, d, id), colour) << "list " << id;
+                          }
                           kvwin::headless_backend().save_png(d, (folder_ / "custom_properties.png").string());
                       }),
                       Click(kPaperConfig), Look([&](HWND d) {
