@@ -140,15 +140,25 @@ TEST_F(CustomConfigure, OkWritesTheResolutionInUseFromTheDialogAndTheOtherFromTh
         const store_test::Values mine = {0, 1, 10, 20, -30, 2, 3, 7, 4, 1};
         SetItems(in_use, mine);
         SetItems(other, {1, 0, -9, 9, 9, 9, 9, 9, 9, 9});  // replaced from the working file
+        // Written back as read.
+        set_long(u"Device_ID", 3);
+        set_long(u"Color10Mode", 2);
+        // Every paper of the working file holds ten values of its own, so a value taken from
+        // another tag, paper or resolution shows.
+        WriteFile(WorkingFile(), store_test::DistinctText());
 
         ASSERT_TRUE(Run({Ok()}));
 
         EXPECT_EQ(Items(in_use), mine);
         const int other_dpi = c.dpi == 360 ? 720 : 360;
-        EXPECT_EQ(Items(other), DefaultsOf(other_dpi, 1));  // paper 1: Matte Black, colour, position 0
-        // The working file holds the defaults but for the current paper at the resolution in use.
+        // Paper 1: Matte Black, colour, position 0.
+        EXPECT_EQ(Items(other), store_test::DistinctValues(other_dpi, 1));
+        EXPECT_EQ(Long(u"Device_ID"), 3);
+        EXPECT_EQ(Long(u"Color10Mode"), 2);
+        // The working file is rewritten from the slots, with the current paper at the resolution
+        // in use from the dialog.
         const std::string expected = store_test::CanonicalText([&](int dpi, int paper) {
-            return store_test::ValueLine(dpi == c.dpi && paper == 1 ? mine : DefaultsOf(dpi, paper));
+            return store_test::ValueLine(dpi == c.dpi && paper == 1 ? mine : store_test::DistinctValues(dpi, paper));
         });
         EXPECT_EQ(ReadFile(WorkingFile()), expected);
         fs::remove(WorkingFile());
@@ -170,17 +180,58 @@ TEST_F(CustomConfigure, CancelWritesNothing)
 
 TEST_F(CustomConfigure, ItemsWithoutCapabilityOrItemTakeTheDefaults)
 {
-    configure(kPalette360);
-    remove_all_items();
-    ASSERT_TRUE(Run({Ok()}));
-    EXPECT_FALSE(Has(u"InkDensity_360"));
-    // The slot and the working file are written all the same: paper 1 at 360 dpi holds what
-    // the dialog showed, the defaults of a missing item (thickness 1).
-    const std::string expected = store_test::CanonicalText([&](int dpi, int paper) {
-        return store_test::ValueLine(dpi == 360 && paper == 1 ? store_test::Values{0, 0, 0, 0, 0, 0, 0, 1, 0, 0}
-                                                              : DefaultsOf(dpi, paper));
-    });
-    EXPECT_EQ(ReadFile(WorkingFile()), expected);
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::vector<std::pair<const WCHAR*, LONG>> written;  // items OK writes with their default
+        std::vector<const WCHAR*> absent;                    // items that stay missing
+        store_test::Values paper;                            // paper 1 at 360 dpi in the working file
+    };
+    const Case cases[] = {
+        {"no items at all",
+         [this] { remove_all_items(); },
+         {},
+         {u"InkDensity_360", u"PaperThick_360"},
+         // What the dialog showed: the defaults of missing items (thickness 1).
+         {0, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
+        {"items without their capabilities",
+         [this] {
+             // Whatever these items hold, the dialog reads their defaults.
+             set_long(u"PaperThick_360", 7);
+             set_long(u"InkDensity_360", -20);
+             set_long(u"Device_ID", 3);
+             for (const WCHAR* name : {u"PaperThick_360", u"InkDensity_360", u"Device_ID"}) {
+                 RemoveCapability(name);
+             }
+         },
+         {{u"PaperThick_360", 1}, {u"InkDensity_360", 0}, {u"Device_ID", 0}},
+         {},
+         // The other settings as the items hold them.
+         {1, 1, 0, 0, 0, 0, 0, 1, 0, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        configure(kPalette360);
+        c.prepare();
+        ASSERT_TRUE(Run({Click(kPaperConfig), Look([&](HWND d) {
+                             EXPECT_EQ(Text(d, kThicknessEdit), u"1");
+                             EXPECT_EQ(Text(d, kDensityEdit), u"0");
+                         }),
+                         Cancel(), Ok()}));
+        for (const auto& [name, value] : c.written) {
+            EXPECT_EQ(Long(name), value);
+        }
+        for (const WCHAR* name : c.absent) {
+            EXPECT_FALSE(Has(name));
+        }
+        // The slot and the working file are written all the same.
+        const std::string expected = store_test::CanonicalText([&](int dpi, int paper) {
+            return store_test::ValueLine(dpi == 360 && paper == 1 ? c.paper : DefaultsOf(dpi, paper));
+        });
+        EXPECT_EQ(ReadFile(WorkingFile()), expected);
+        fs::remove(WorkingFile());
+    }
 }
 
 TEST_F(CustomConfigure, InitialisationShowsTheConfiguration)
@@ -264,6 +315,7 @@ TEST_F(CustomConfigure, SubstitutionControlsFollowTheirSwitches)
         std::vector<Step> clicks;
         std::vector<int> enabled;
         std::vector<int> disabled;
+        std::array<LONG, 5> written;  // RASTER_ChangeColor, _Draw2Black, _ConvertColor1 to 3 after OK
     };
     const Case cases[] = {
         {"conversion off",
@@ -273,38 +325,53 @@ TEST_F(CustomConfigure, SubstitutionControlsFollowTheirSwitches)
          {},
          {kApplyColorConversion},
          {kAllToBlack, kApplyRow1, kApplyRow2, kApplyRow3, kOriginal1, kOriginal2, kOriginal3, kConverted1, kConverted2,
-          kConverted3}},
+          kConverted3},
+         {0, 0, 1, 1, 1}},
         {"row 2 off",
          true,
          false,
          false,
          {},
          {kAllToBlack, kApplyRow1, kApplyRow2, kApplyRow3, kOriginal1, kConverted1},
-         {kOriginal2, kConverted2}},
+         {kOriginal2, kConverted2},
+         {1, 0, 1, 0, 1}},
         {"conversion on while all to black",
          false,
          true,
          true,
          {Click(kApplyColorConversion)},
          {kAllToBlack},
-         {kApplyRow1, kApplyRow2, kApplyRow3, kOriginal1, kOriginal2, kConverted3}},
+         {kApplyRow1, kApplyRow2, kApplyRow3, kOriginal1, kOriginal2, kConverted3},
+         {1, 1, 1, 1, 1}},
         {"all to black off again",
          true,
          true,
          false,
          {Click(kAllToBlack)},
          {kApplyRow1, kApplyRow2, kOriginal1},
-         {kOriginal2, kConverted2}},
-        {"row 2 on by its box", true, false, false, {Click(kApplyRow2)}, {kOriginal2, kConverted2}, {}},
+         {kOriginal2, kConverted2},
+         {1, 0, 1, 0, 1}},
+        {"row 2 on by its box",
+         true,
+         false,
+         false,
+         {Click(kApplyRow2)},
+         {kOriginal2, kConverted2},
+         {},
+         {1, 0, 1, 1, 1}},
     };
+    const WCHAR* const flags[] = {u"RASTER_ChangeColor", u"RASTER_Draw2Black", u"RASTER_ConvertColor1",
+                                  u"RASTER_ConvertColor2", u"RASTER_ConvertColor3"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset();
-        set_bool(u"RASTER_ChangeColor", c.change);
-        set_bool(u"RASTER_Draw2Black", c.black);
-        set_bool(u"RASTER_ConvertColor1", true);
-        set_bool(u"RASTER_ConvertColor2", c.row2);
-        set_bool(u"RASTER_ConvertColor3", true);
+        // Only the low byte of a boolean counts: an "off" switch is stored as 0x100.
+        const auto store = [this](const WCHAR* name, bool on) { set_long(name, on ? 1 : 0x100); };
+        store(u"RASTER_ChangeColor", c.change);
+        store(u"RASTER_Draw2Black", c.black);
+        store(u"RASTER_ConvertColor1", true);
+        store(u"RASTER_ConvertColor2", c.row2);
+        store(u"RASTER_ConvertColor3", true);
         std::vector<Step> steps = c.clicks;
         steps.push_back(Look([&](HWND d) {
             for (int id : c.enabled) {
@@ -316,6 +383,10 @@ TEST_F(CustomConfigure, SubstitutionControlsFollowTheirSwitches)
         }));
         steps.push_back(Ok());
         ASSERT_TRUE(Run(steps));
+        // Each switch is written from its own flag, as 0 or 1.
+        for (std::size_t i = 0; i < c.written.size(); ++i) {
+            EXPECT_EQ(Long(flags[i]), c.written[i]) << i;
+        }
     }
 }
 
@@ -648,13 +719,26 @@ TEST_F(CustomConfigure, PaperConfigSlidersListsAndDefaults)
     EXPECT_EQ(Long(u"RollTensionMode_720"), 2);
     EXPECT_EQ(Long(u"PlatenGapMode_720"), 4);
 
-    // Reset To Defaults: list C position 3 at 720 dpi is record 29, thickness 3.
-    ASSERT_TRUE(Run({Click(kPaperConfig), Click(kResetDefaults), Ok(), Ok()}));
-    EXPECT_EQ(Long(u"FeedOffset_720"), 0);
-    EXPECT_EQ(Long(u"VacuumIndex_720"), 0);
-    EXPECT_EQ(Long(u"RollTensionMode_720"), 0);
-    EXPECT_EQ(Long(u"PlatenGapMode_720"), 0);
-    EXPECT_EQ(Long(u"PaperThick_720"), 3);
+    // Reset To Defaults sets the seven adjustments from the paper's defaults record, whatever
+    // they were; gamma, bidirectional printing and mono gamma are not its to set.
+    struct Reset {
+        const char* name;
+        LONG position;  // in list C, at 720 dpi
+        std::size_t record;
+    };
+    for (const Reset r :
+         {Reset{"record 27, thickness 2, mono gamma 3", 1, 27}, Reset{"record 29, thickness 3, mono gamma 3", 3, 29}}) {
+        SCOPED_TRACE(r.name);
+        set_long(u"PaperKindMode_pk_color", r.position);
+        const store_test::Values before = {0, 0, 25, 12, -35, 3, 2, 9, 4, 4};
+        SetItems(kNames720, before);
+        ASSERT_TRUE(Run({Click(kPaperConfig), Click(kResetDefaults), Ok(), Ok()}));
+        store_test::Values expected = store_test::ValuesOf(PaperDefaultsTable[r.record]);
+        for (std::size_t kept : {0u, 1u, 9u}) {
+            expected[kept] = before[kept];
+        }
+        EXPECT_EQ(Items(kNames720), expected);
+    }
 
     // Cancel keeps the values.
     ASSERT_TRUE(Run({Click(kPaperConfig), Type(kThicknessEdit, u"9"), Cancel(), Ok()}));
