@@ -13,8 +13,8 @@ namespace {
 
 using D = CDlgCustomSettings;
 
-constexpr WCHAR kFileNotSaved[] =
-    u"The advanced definitions could not be saved in the working file.\nThe settings have not been stored.";
+constexpr WCHAR kFileNotSaved[] = u"The advanced definitions could not be saved in the working file.\nThe "
+                                  u"per-paper adjustments are stored in the plotter configuration only.";
 constexpr WCHAR kItemsNotStored[] =
     u"Not all settings could be stored (not enough memory).\nPush the OK button again or cancel.";
 
@@ -77,16 +77,17 @@ void CDlgCustomSettings::OnOK()
     if (!UpdateData(TRUE)) {
         return;
     }
-    // The file comes first: when it cannot be saved nothing is written, so the items never
-    // disagree with a working file that the next opening would read.
     StorePaper(CurrentPaperPosition(), m_cartridge);
     const bool has_working_file = g_definition_store.working_file_path[0] != u'\0';
-    if (!WriteWorkingFile(SlotPaperLine) && has_working_file) {
-        g_settings_confirmed = 0;
+    // Without a working file (no usable temporary folder) there is nothing to report here;
+    // Import and Export say so themselves.
+    const bool save_failed = !WriteWorkingFile(SlotPaperLine) && has_working_file;
+    if (save_failed) {
         ShowError(kFileNotSaved);
-        return;
     }
-    g_settings_confirmed = 1;
+    // The items are written all the same. Export copies the working file, so it stays refused
+    // while that file does not hold these settings.
+    g_settings_confirmed = save_failed ? 0 : 1;
     const bool items_written = WriteItems();
     const bool other_written = WriteOtherResolutionItems();
     if (!items_written || !other_written) {

@@ -876,17 +876,21 @@ TEST_F(CustomConfigure, TheMonoGammaListChangesOnlyTheMonoGamma)
     EXPECT_NE(ReadFile(WorkingFile()).find("<paper16>\n      " + line), std::string::npos);
 }
 
-TEST_F(CustomConfigure, AWorkingFileThatCannotBeReplacedIsReportedAndChangesNothing)
+TEST_F(CustomConfigure, AWorkingFileThatCannotBeReplacedIsReported)
 {
     struct Case {
         const char* name;
         bool import;  // else OK
         std::u16string message;
+        bool answer;         // OK still stores the items and closes; Import stays open
+        LONG bidirectional;  // BothSideProcess_360 afterwards (clicked off before)
     };
     const Case cases[] = {
         {"OK", false,
-         u"The advanced definitions could not be saved in the working file.\nThe settings have not been stored."},
-        {"Import", true, u"The selected file could not be imported."},
+         u"The advanced definitions could not be saved in the working file.\nThe per-paper adjustments are stored in "
+         u"the plotter configuration only.",
+         true, 0},
+        {"Import", true, u"The selected file could not be imported.", false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -900,24 +904,40 @@ TEST_F(CustomConfigure, AWorkingFileThatCannotBeReplacedIsReportedAndChangesNoth
                       v[0] = 0;  // gamma "1.8" for every paper
                       return store_test::ValueLine(v);
                   }));
-        ASSERT_FALSE(Run({Click(kBidirectional), Look([&](HWND) {
-                              // A folder with content takes the working file's place: nothing can
-                              // be moved there.
-                              fs::remove(WorkingFile());
-                              fs::create_directories(WorkingFile() / "kept");
-                          }),
-                          c.import ? ImportFile(file) : Ok(), Look([&](HWND d) {
+        std::vector<Step> steps = {Click(kBidirectional), Look([&](HWND) {
+                                       // A folder with content takes the working file's place:
+                                       // nothing can be moved there.
+                                       fs::remove(WorkingFile());
+                                       fs::create_directories(WorkingFile() / "kept");
+                                   })};
+        if (c.import) {
+            steps.insert(steps.end(),
+                         {ImportFile(file), Look([&](HWND d) {
                               EXPECT_FALSE(kvwin::window_info(d)->ended);
                               EXPECT_EQ(Selection(d, kGammaList), 1);  // nothing was loaded
                           }),
-                          Cancel()}));
+                          Cancel()});
+        } else {
+            steps.push_back(Ok());
+        }
+        ASSERT_EQ(Run(steps), c.answer);
         const auto boxes = Boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, c.message);
         EXPECT_EQ(boxes[0].caption, u"Custom Properties Error");
         EXPECT_EQ(boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
-        EXPECT_EQ(Long(u"BothSideProcess_360"), 1);
+        EXPECT_EQ(Long(u"BothSideProcess_360"), c.bidirectional);
         EXPECT_TRUE(fs::is_directory(WorkingFile() / "kept"));
+
+        // Export would copy a working file that does not hold these settings: refused.
+        kvwin::headless_backend().clear();
+        const fs::path target = folder_ / "backup";
+        fs::create_directories(target);
+        ASSERT_FALSE(Run({ExportTo(target / "x.px_"), Cancel()}));
+        EXPECT_FALSE(fs::exists(target / "zanto36X58X.px_"));
+        const auto later = Boxes();
+        ASSERT_FALSE(later.empty());
+        EXPECT_NE(later.back().text.find(u"You cannot export"), std::u16string::npos);
     }
 }
 
