@@ -144,8 +144,8 @@ private:
     void ChangeCartridge(int target);
     void CloseUpColor(int row);
     // OK's steps.
-    bool WriteItems();
-    bool WriteOtherResolutionItems();
+    void WriteItems(ItemWriteBatch& writes);
+    void WriteOtherResolutionItems(ItemWriteBatch& writes);
     void ShowError(const WCHAR* text);
 
     // The selection an original-colour list showed at opening for a stored colour that is none

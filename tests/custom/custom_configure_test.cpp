@@ -757,31 +757,70 @@ TEST_F(CustomConfigure, ResetToDefaultsOfAPaperOutsideItsListResetsNothing)
 
 TEST_F(CustomConfigure, AllocationFailuresDuringOkAreReportedAndNothingLeaks)
 {
-    configure(kPalette360);
+    // Paper 1 at 360 dpi holds its defaults; every other paper of the working file holds values
+    // of its own, so that OK changes the 720 dpi items too.
+    const std::string file_before = store_test::CanonicalText([](int dpi, int paper) {
+        return store_test::ValueLine(dpi == 360 && paper == 1 ? DefaultsOf(dpi, paper)
+                                                              : store_test::DistinctValues(dpi, paper));
+    });
+    // Changes of items, of the current paper's slot and of the working file.
+    const std::vector<Step> changes = {Click(kBidirectional), Select(kQualityList, 1), Click(kPaperConfig),
+                                       Slide(kDensitySlider, 25), Ok()};
+    store_test::Values mine = DefaultsOf(360, 1);
+    mine[1] = 0;   // bothway
+    mine[2] = 25;  // inkdensity
     for (unsigned long n = 1;; ++n) {
         SCOPED_TRACE(n);
+        reset();
+        configure(kPalette360);
+        WriteFile(WorkingFile(), file_before);
         kvwin::headless_backend().clear();
+        const auto items_before = AllItems();
         const long before = KT_Host_Allocator::live_allocations();
         bool fired = false;
-        const bool answer = Run({[&](HWND d) {
+        std::vector<Step> steps = changes;
+        steps.push_back([&](HWND d) {
             KT_Host_Allocator::fail_allocation(n);
             Ok()(d);
             fired = KT_Host_Allocator::pending_fault() == 0;
             KT_Host_Allocator::fail_allocation(0);
-            // An OK that could not store everything leaves the dialog open: OK once more.
-            if (!kvwin::window_info(d)->ended) {
-                Ok()(d);
+            if (kvwin::window_info(d)->ended) {
+                EXPECT_TRUE(Boxes().empty());  // the fault hit nothing OK needed
+                return;
             }
-        }});
-        EXPECT_TRUE(answer);  // the second OK stores what the first could not
+            // Nothing was stored: no item, no slot, no working file.
+            const auto boxes = Boxes();
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].text.find(u"not enough memory"), std::u16string::npos);
+            EXPECT_NE(boxes[0].text.find(u"Push the OK button again or cancel."), std::u16string::npos);
+            EXPECT_EQ(AllItems(), items_before);
+            EXPECT_TRUE(ReadFile(WorkingFile()) == file_before);
+            // The paper selected again loads its slot: the values from before the changes.
+            const std::vector<Step> then = {PaperSelectionNotified(),
+                                            Look([&](HWND dialog) { EXPECT_TRUE(Checked(dialog, kBidirectional)); })};
+            for (const Step& step : then) {
+                kvwin::headless_backend().push_input(step);
+            }
+            // The same changes again, and OK once more without a fault stores them all.
+            for (const Step& step : changes) {
+                kvwin::headless_backend().push_input(step);
+            }
+            kvwin::headless_backend().push_input(Ok());
+        });
+        EXPECT_TRUE(Run(steps));
         EXPECT_EQ(KT_Host_Allocator::live_allocations(), before);
-        if (fired) {
-            // Either the first OK reported the failure, or the fault hit nothing OK needed.
-            for (const auto& box : Boxes()) {
-                EXPECT_NE(box.text.find(u"not enough memory"), std::u16string::npos);
-            }
+
+        auto items_after = items_before;
+        items_after[u"ColorCorrectMode"] = 1;
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            items_after[kNames360[i]] = mine[i];
+            items_after[kNames720[i]] = store_test::DistinctValues(720, 1)[i];
         }
-        EXPECT_EQ(Long(u"InkDensity_360"), 0);
+        EXPECT_EQ(AllItems(), items_after);
+        const std::string file_after = store_test::CanonicalText([&](int dpi, int paper) {
+            return store_test::ValueLine(dpi == 360 && paper == 1 ? mine : store_test::DistinctValues(dpi, paper));
+        });
+        EXPECT_TRUE(ReadFile(WorkingFile()) == file_after);
         if (!fired || n > 400) {
             break;
         }
