@@ -13,10 +13,11 @@ namespace {
 
 using D = CDlgCustomSettings;
 
-constexpr WCHAR kFileNotSaved[] =
-    u"The advanced definitions could not be saved in the working file.\nThe settings have not been stored.";
+constexpr WCHAR kFileNotSaved[] = u"The advanced definitions could not be saved in the working file.\nThe "
+                                  u"per-paper adjustments are stored in the plotter configuration only.";
 constexpr WCHAR kItemsNotStored[] =
-    u"Not all settings could be stored (not enough memory).\nPush the OK button again or cancel.";
+    u"The settings could not be stored (not enough memory); nothing has been changed.\nPush the OK button again or "
+    u"cancel.";
 
 constexpr std::array<ItemRef D::*, 6> kColorItems = {&D::m_item_compare1, &D::m_item_compare2, &D::m_item_compare3,
                                                      &D::m_item_swap1,    &D::m_item_swap2,    &D::m_item_swap3};
@@ -77,31 +78,32 @@ void CDlgCustomSettings::OnOK()
     if (!UpdateData(TRUE)) {
         return;
     }
-    // The file comes first: when it cannot be saved nothing is written, so the items never
-    // disagree with a working file that the next opening would read.
-    StorePaper(CurrentPaperPosition(), m_cartridge);
-    const bool has_working_file = g_definition_store.working_file_path[0] != u'\0';
-    if (!WriteWorkingFile(SlotPaperLine) && has_working_file) {
-        g_settings_confirmed = 0;
-        ShowError(kFileNotSaved);
-        return;
-    }
-    g_settings_confirmed = 1;
-    const bool items_written = WriteItems();
-    const bool other_written = WriteOtherResolutionItems();
-    if (!items_written || !other_written) {
-        g_settings_confirmed = 0;
+    // Every value object is made before anything is written: when memory runs short, no item,
+    // slot or working file changes, and Cancel still leaves everything as it was.
+    ItemWriteBatch writes;
+    WriteItems(writes);
+    WriteOtherResolutionItems(writes);
+    if (!writes.Commit()) {
         ShowError(kItemsNotStored);
         return;
     }
+    StorePaper(CurrentPaperPosition(), m_cartridge);
+    const bool has_working_file = g_definition_store.working_file_path[0] != u'\0';
+    // Without a working file (no usable temporary folder) there is nothing to report here;
+    // Import and Export say so themselves.
+    const bool save_failed = !WriteWorkingFile(SlotPaperLine) && has_working_file;
+    if (save_failed) {
+        ShowError(kFileNotSaved);
+    }
+    // The items are written all the same. Export copies the working file, so it stays refused
+    // while that file does not hold these settings.
+    g_settings_confirmed = save_failed ? 0 : 1;
     EndDialog(IDOK);
 }
 
-// Items 1-27 from the dialog; false when an existing item could not take its value.
-bool CDlgCustomSettings::WriteItems()
+// Items 1-27 from the dialog, prepared in `writes`.
+void CDlgCustomSettings::WriteItems(ItemWriteBatch& writes)
 {
-    bool complete = true;
-    const auto note = [&complete](ItemWrite result) { complete = complete && result != ItemWrite::Failed; };
     for (std::size_t i = 0; i < kColorItems.size(); ++i) {
         ColorRow& row = m_color_rows[i];
         const int selection = row.combo.GetSafeHwnd() ? row.combo.GetCurSel() : CB_ERR;
@@ -110,35 +112,34 @@ bool CDlgCustomSettings::WriteItems()
         if (i < m_unshown_colors.size() && m_unshown_colors[i]) {
             colour = *m_unshown_colors[i];
         }
-        note(WriteItem(this->*kColorItems[i], static_cast<LONG>(colour)));
+        writes.Add(this->*kColorItems[i], static_cast<LONG>(colour));
     }
     for (const FlagWrite& flag : kFlagWrites) {
-        note(WriteItem(this->*flag.item, this->*flag.flag != 0));
+        writes.Add(this->*flag.item, this->*flag.flag != 0);
     }
     for (const LongWrite& write : kLongWrites) {
-        note(WriteItem(this->*write.item, static_cast<LONG>(write.member ? this->*write.member : *write.state)));
+        writes.Add(this->*write.item, static_cast<LONG>(write.member ? this->*write.member : *write.state));
     }
-    return complete;
 }
 
-// Items 28-37 from the same paper's slot at the other resolution. A paper without a slot there
-// (a position outside its list, an unusual resolution) leaves those items as they are.
-bool CDlgCustomSettings::WriteOtherResolutionItems()
+// Items 28-37 from the same paper's slot at the other resolution, prepared in `writes`. A paper
+// without a slot there (a position outside its list, an unusual resolution) leaves those items
+// as they are. OK stores the current paper only into the slot of the resolution in use, so this
+// slot holds the same values before that store as after it.
+void CDlgCustomSettings::WriteOtherResolutionItems(ItemWriteBatch& writes)
 {
     const bool at_360 = ResolutionSuffix(m_resolution_x) == ResolutionSet::Dpi360;
     const float other_resolution = at_360 ? 720.0f : 360.0f;
     const char* slot = GetPaperSlot(other_resolution, m_cartridge, CurrentPaperPosition(), m_color_output);
     std::array<int, kPaperValueCount> v{};
     if (!slot || !ParsePaperBlock(slot, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]) || !m_definition) {
-        return true;
+        return;
     }
     // The other resolution's items are looked up for this write only: the dialog keeps the
     // references of the resolution in use, so that an OK that has to be repeated writes the same.
-    bool complete = true;
     for (const ResolutionItem& entry : kResolutionItems) {
         const ItemRef item = FindItem(*m_definition, WithResolutionSuffix(entry.key_360, at_360));
         const LONG value = v[static_cast<std::size_t>(entry.value_index)];
-        complete = WriteItem(item, value) != ItemWrite::Failed && complete;
+        writes.Add(item, value);
     }
-    return complete;
 }

@@ -148,8 +148,8 @@ private:
     void ChangeCartridge(int target);
     void CloseUpColor(int row);
     // OK's steps.
-    bool WriteItems();
-    bool WriteOtherResolutionItems();
+    void WriteItems(ItemWriteBatch& writes);
+    void WriteOtherResolutionItems(ItemWriteBatch& writes);
     void ShowError(const WCHAR* text);
 
     // The stored colour of an original-colour row that none of its entries shows: OK keeps it

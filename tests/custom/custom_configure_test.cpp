@@ -163,15 +163,25 @@ TEST_F(CustomConfigure, OkWritesTheResolutionInUseFromTheDialogAndTheOtherFromTh
         const store_test::Values mine = {0, 1, 10, 20, -30, 2, 3, 7, 4, 1};
         SetItems(in_use, mine);
         SetItems(other, {1, 0, -9, 9, 9, 9, 9, 9, 9, 9});  // replaced from the working file
+        // Written back as read.
+        set_long(u"Device_ID", 3);
+        set_long(u"Color10Mode", 2);
+        // Every paper of the working file holds ten values of its own, so a value taken from
+        // another tag, paper or resolution shows.
+        WriteFile(WorkingFile(), store_test::DistinctText());
 
         ASSERT_TRUE(Run({Ok()}));
 
         EXPECT_EQ(Items(in_use), mine);
         const int other_dpi = c.dpi == 360 ? 720 : 360;
-        EXPECT_EQ(Items(other), DefaultsOf(other_dpi, 1));  // paper 1: Matte Black, colour, position 0
-        // The working file holds the defaults but for the current paper at the resolution in use.
+        // Paper 1: Matte Black, colour, position 0.
+        EXPECT_EQ(Items(other), store_test::DistinctValues(other_dpi, 1));
+        EXPECT_EQ(Long(u"Device_ID"), 3);
+        EXPECT_EQ(Long(u"Color10Mode"), 2);
+        // The working file is rewritten from the slots, with the current paper at the resolution
+        // in use from the dialog.
         const std::string expected = store_test::CanonicalText([&](int dpi, int paper) {
-            return store_test::ValueLine(dpi == c.dpi && paper == 1 ? mine : DefaultsOf(dpi, paper));
+            return store_test::ValueLine(dpi == c.dpi && paper == 1 ? mine : store_test::DistinctValues(dpi, paper));
         });
         EXPECT_EQ(ReadFile(WorkingFile()), expected);
         fs::remove(WorkingFile());
@@ -193,17 +203,58 @@ TEST_F(CustomConfigure, CancelWritesNothing)
 
 TEST_F(CustomConfigure, ItemsWithoutCapabilityOrItemTakeTheDefaults)
 {
-    configure(kPalette360);
-    remove_all_items();
-    ASSERT_TRUE(Run({Ok()}));
-    EXPECT_FALSE(Has(u"InkDensity_360"));
-    // The slot and the working file are written all the same: paper 1 at 360 dpi holds what
-    // the dialog showed, the defaults of a missing item (thickness 1).
-    const std::string expected = store_test::CanonicalText([&](int dpi, int paper) {
-        return store_test::ValueLine(dpi == 360 && paper == 1 ? store_test::Values{0, 0, 0, 0, 0, 0, 0, 1, 0, 0}
-                                                              : DefaultsOf(dpi, paper));
-    });
-    EXPECT_EQ(ReadFile(WorkingFile()), expected);
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::vector<std::pair<const WCHAR*, LONG>> written;  // items OK writes with their default
+        std::vector<const WCHAR*> absent;                    // items that stay missing
+        store_test::Values paper;                            // paper 1 at 360 dpi in the working file
+    };
+    const Case cases[] = {
+        {"no items at all",
+         [this] { remove_all_items(); },
+         {},
+         {u"InkDensity_360", u"PaperThick_360"},
+         // What the dialog showed: the defaults of missing items (thickness 1).
+         {0, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
+        {"items without their capabilities",
+         [this] {
+             // Whatever these items hold, the dialog reads their defaults.
+             set_long(u"PaperThick_360", 7);
+             set_long(u"InkDensity_360", -20);
+             set_long(u"Device_ID", 3);
+             for (const WCHAR* name : {u"PaperThick_360", u"InkDensity_360", u"Device_ID"}) {
+                 RemoveCapability(name);
+             }
+         },
+         {{u"PaperThick_360", 1}, {u"InkDensity_360", 0}, {u"Device_ID", 0}},
+         {},
+         // The other settings as the items hold them.
+         {1, 1, 0, 0, 0, 0, 0, 1, 0, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        configure(kPalette360);
+        c.prepare();
+        ASSERT_TRUE(Run({Click(kPaperConfig), Look([&](HWND d) {
+                             EXPECT_EQ(Text(d, kThicknessEdit), u"1");
+                             EXPECT_EQ(Text(d, kDensityEdit), u"0");
+                         }),
+                         Cancel(), Ok()}));
+        for (const auto& [name, value] : c.written) {
+            EXPECT_EQ(Long(name), value);
+        }
+        for (const WCHAR* name : c.absent) {
+            EXPECT_FALSE(Has(name));
+        }
+        // The slot and the working file are written all the same.
+        const std::string expected = store_test::CanonicalText([&](int dpi, int paper) {
+            return store_test::ValueLine(dpi == 360 && paper == 1 ? c.paper : DefaultsOf(dpi, paper));
+        });
+        EXPECT_EQ(ReadFile(WorkingFile()), expected);
+        fs::remove(WorkingFile());
+    }
 }
 
 TEST_F(CustomConfigure, InitialisationShowsTheConfiguration)
@@ -287,6 +338,7 @@ TEST_F(CustomConfigure, SubstitutionControlsFollowTheirSwitches)
         std::vector<Step> clicks;
         std::vector<int> enabled;
         std::vector<int> disabled;
+        std::array<LONG, 5> written;  // RASTER_ChangeColor, _Draw2Black, _ConvertColor1 to 3 after OK
     };
     const Case cases[] = {
         {"conversion off",
@@ -296,38 +348,53 @@ TEST_F(CustomConfigure, SubstitutionControlsFollowTheirSwitches)
          {},
          {kApplyColorConversion},
          {kAllToBlack, kApplyRow1, kApplyRow2, kApplyRow3, kOriginal1, kOriginal2, kOriginal3, kConverted1, kConverted2,
-          kConverted3}},
+          kConverted3},
+         {0, 0, 1, 1, 1}},
         {"row 2 off",
          true,
          false,
          false,
          {},
          {kAllToBlack, kApplyRow1, kApplyRow2, kApplyRow3, kOriginal1, kConverted1},
-         {kOriginal2, kConverted2}},
+         {kOriginal2, kConverted2},
+         {1, 0, 1, 0, 1}},
         {"conversion on while all to black",
          false,
          true,
          true,
          {Click(kApplyColorConversion)},
          {kAllToBlack},
-         {kApplyRow1, kApplyRow2, kApplyRow3, kOriginal1, kOriginal2, kConverted3}},
+         {kApplyRow1, kApplyRow2, kApplyRow3, kOriginal1, kOriginal2, kConverted3},
+         {1, 1, 1, 1, 1}},
         {"all to black off again",
          true,
          true,
          false,
          {Click(kAllToBlack)},
          {kApplyRow1, kApplyRow2, kOriginal1},
-         {kOriginal2, kConverted2}},
-        {"row 2 on by its box", true, false, false, {Click(kApplyRow2)}, {kOriginal2, kConverted2}, {}},
+         {kOriginal2, kConverted2},
+         {1, 0, 1, 0, 1}},
+        {"row 2 on by its box",
+         true,
+         false,
+         false,
+         {Click(kApplyRow2)},
+         {kOriginal2, kConverted2},
+         {},
+         {1, 0, 1, 1, 1}},
     };
+    const WCHAR* const flags[] = {u"RASTER_ChangeColor", u"RASTER_Draw2Black", u"RASTER_ConvertColor1",
+                                  u"RASTER_ConvertColor2", u"RASTER_ConvertColor3"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset();
-        set_bool(u"RASTER_ChangeColor", c.change);
-        set_bool(u"RASTER_Draw2Black", c.black);
-        set_bool(u"RASTER_ConvertColor1", true);
-        set_bool(u"RASTER_ConvertColor2", c.row2);
-        set_bool(u"RASTER_ConvertColor3", true);
+        // Only the low byte of a boolean counts: an "off" switch is stored as 0x100.
+        const auto store = [this](const WCHAR* name, bool on) { set_long(name, on ? 1 : 0x100); };
+        store(u"RASTER_ChangeColor", c.change);
+        store(u"RASTER_Draw2Black", c.black);
+        store(u"RASTER_ConvertColor1", true);
+        store(u"RASTER_ConvertColor2", c.row2);
+        store(u"RASTER_ConvertColor3", true);
         std::vector<Step> steps = c.clicks;
         steps.push_back(Look([&](HWND d) {
             for (int id : c.enabled) {
@@ -339,6 +406,10 @@ TEST_F(CustomConfigure, SubstitutionControlsFollowTheirSwitches)
         }));
         steps.push_back(Ok());
         ASSERT_TRUE(Run(steps));
+        // Each switch is written from its own flag, as 0 or 1.
+        for (std::size_t i = 0; i < c.written.size(); ++i) {
+            EXPECT_EQ(Long(flags[i]), c.written[i]) << i;
+        }
     }
 }
 
@@ -692,13 +763,26 @@ TEST_F(CustomConfigure, PaperConfigSlidersListsAndDefaults)
     EXPECT_EQ(Long(u"RollTensionMode_720"), 2);
     EXPECT_EQ(Long(u"PlatenGapMode_720"), 4);
 
-    // Reset To Defaults: list C position 3 at 720 dpi is record 29, thickness 3.
-    ASSERT_TRUE(Run({Click(kPaperConfig), Click(kResetDefaults), Ok(), Ok()}));
-    EXPECT_EQ(Long(u"FeedOffset_720"), 0);
-    EXPECT_EQ(Long(u"VacuumIndex_720"), 0);
-    EXPECT_EQ(Long(u"RollTensionMode_720"), 0);
-    EXPECT_EQ(Long(u"PlatenGapMode_720"), 0);
-    EXPECT_EQ(Long(u"PaperThick_720"), 3);
+    // Reset To Defaults sets the seven adjustments from the paper's defaults record, whatever
+    // they were; gamma, bidirectional printing and mono gamma are not its to set.
+    struct Reset {
+        const char* name;
+        LONG position;  // in list C, at 720 dpi
+        std::size_t record;
+    };
+    for (const Reset r :
+         {Reset{"record 27, thickness 2, mono gamma 3", 1, 27}, Reset{"record 29, thickness 3, mono gamma 3", 3, 29}}) {
+        SCOPED_TRACE(r.name);
+        set_long(u"PaperKindMode_pk_color", r.position);
+        const store_test::Values before = {0, 0, 25, 12, -35, 3, 2, 9, 4, 4};
+        SetItems(kNames720, before);
+        ASSERT_TRUE(Run({Click(kPaperConfig), Click(kResetDefaults), Ok(), Ok()}));
+        store_test::Values expected = store_test::ValuesOf(PaperDefaultsTable[r.record]);
+        for (std::size_t kept : {0u, 1u, 9u}) {
+            expected[kept] = before[kept];
+        }
+        EXPECT_EQ(Items(kNames720), expected);
+    }
 
     // Cancel keeps the values.
     ASSERT_TRUE(Run({Click(kPaperConfig), Type(kThicknessEdit, u"9"), Cancel(), Ok()}));
@@ -717,31 +801,70 @@ TEST_F(CustomConfigure, ResetToDefaultsOfAPaperOutsideItsListResetsNothing)
 
 TEST_F(CustomConfigure, AllocationFailuresDuringOkAreReportedAndNothingLeaks)
 {
-    configure(kPalette360);
+    // Paper 1 at 360 dpi holds its defaults; every other paper of the working file holds values
+    // of its own, so that OK changes the 720 dpi items too.
+    const std::string file_before = store_test::CanonicalText([](int dpi, int paper) {
+        return store_test::ValueLine(dpi == 360 && paper == 1 ? DefaultsOf(dpi, paper)
+                                                              : store_test::DistinctValues(dpi, paper));
+    });
+    // Changes of items, of the current paper's slot and of the working file.
+    const std::vector<Step> changes = {Click(kBidirectional), Select(kQualityList, 1), Click(kPaperConfig),
+                                       Slide(kDensitySlider, 25), Ok()};
+    store_test::Values mine = DefaultsOf(360, 1);
+    mine[1] = 0;   // bothway
+    mine[2] = 25;  // inkdensity
     for (unsigned long n = 1;; ++n) {
         SCOPED_TRACE(n);
+        reset();
+        configure(kPalette360);
+        WriteFile(WorkingFile(), file_before);
         kvwin::headless_backend().clear();
+        const auto items_before = AllItems();
         const long before = KT_Host_Allocator::live_allocations();
         bool fired = false;
-        const bool answer = Run({[&](HWND d) {
+        std::vector<Step> steps = changes;
+        steps.push_back([&](HWND d) {
             KT_Host_Allocator::fail_allocation(n);
             Ok()(d);
             fired = KT_Host_Allocator::pending_fault() == 0;
             KT_Host_Allocator::fail_allocation(0);
-            // An OK that could not store everything leaves the dialog open: OK once more.
-            if (!kvwin::window_info(d)->ended) {
-                Ok()(d);
+            if (kvwin::window_info(d)->ended) {
+                EXPECT_TRUE(Boxes().empty());  // the fault hit nothing OK needed
+                return;
             }
-        }});
-        EXPECT_TRUE(answer);  // the second OK stores what the first could not
+            // Nothing was stored: no item, no slot, no working file.
+            const auto boxes = Boxes();
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].text.find(u"not enough memory"), std::u16string::npos);
+            EXPECT_NE(boxes[0].text.find(u"Push the OK button again or cancel."), std::u16string::npos);
+            EXPECT_EQ(AllItems(), items_before);
+            EXPECT_TRUE(ReadFile(WorkingFile()) == file_before);
+            // The paper selected again loads its slot: the values from before the changes.
+            const std::vector<Step> then = {PaperSelectionNotified(),
+                                            Look([&](HWND dialog) { EXPECT_TRUE(Checked(dialog, kBidirectional)); })};
+            for (const Step& step : then) {
+                kvwin::headless_backend().push_input(step);
+            }
+            // The same changes again, and OK once more without a fault stores them all.
+            for (const Step& step : changes) {
+                kvwin::headless_backend().push_input(step);
+            }
+            kvwin::headless_backend().push_input(Ok());
+        });
+        EXPECT_TRUE(Run(steps));
         EXPECT_EQ(KT_Host_Allocator::live_allocations(), before);
-        if (fired) {
-            // Either the first OK reported the failure, or the fault hit nothing OK needed.
-            for (const auto& box : Boxes()) {
-                EXPECT_NE(box.text.find(u"not enough memory"), std::u16string::npos);
-            }
+
+        auto items_after = items_before;
+        items_after[u"ColorCorrectMode"] = 1;
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            items_after[kNames360[i]] = mine[i];
+            items_after[kNames720[i]] = store_test::DistinctValues(720, 1)[i];
         }
-        EXPECT_EQ(Long(u"InkDensity_360"), 0);
+        EXPECT_EQ(AllItems(), items_after);
+        const std::string file_after = store_test::CanonicalText([&](int dpi, int paper) {
+            return store_test::ValueLine(dpi == 360 && paper == 1 ? mine : store_test::DistinctValues(dpi, paper));
+        });
+        EXPECT_TRUE(ReadFile(WorkingFile()) == file_after);
         if (!fired || n > 400) {
             break;
         }
@@ -836,17 +959,21 @@ TEST_F(CustomConfigure, TheMonoGammaListChangesOnlyTheMonoGamma)
     EXPECT_NE(ReadFile(WorkingFile()).find("<paper16>\n      " + line), std::string::npos);
 }
 
-TEST_F(CustomConfigure, AWorkingFileThatCannotBeReplacedIsReportedAndChangesNothing)
+TEST_F(CustomConfigure, AWorkingFileThatCannotBeReplacedIsReported)
 {
     struct Case {
         const char* name;
         bool import;  // else OK
         std::u16string message;
+        bool answer;         // OK still stores the items and closes; Import stays open
+        LONG bidirectional;  // BothSideProcess_360 afterwards (clicked off before)
     };
     const Case cases[] = {
         {"OK", false,
-         u"The advanced definitions could not be saved in the working file.\nThe settings have not been stored."},
-        {"Import", true, u"The selected file could not be imported."},
+         u"The advanced definitions could not be saved in the working file.\nThe per-paper adjustments are stored in "
+         u"the plotter configuration only.",
+         true, 0},
+        {"Import", true, u"The selected file could not be imported.", false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -860,24 +987,40 @@ TEST_F(CustomConfigure, AWorkingFileThatCannotBeReplacedIsReportedAndChangesNoth
                       v[0] = 0;  // gamma "1.8" for every paper
                       return store_test::ValueLine(v);
                   }));
-        ASSERT_FALSE(Run({Click(kBidirectional), Look([&](HWND) {
-                              // A folder with content takes the working file's place: nothing can
-                              // be moved there.
-                              fs::remove(WorkingFile());
-                              fs::create_directories(WorkingFile() / "kept");
-                          }),
-                          c.import ? ImportFile(file) : Ok(), Look([&](HWND d) {
+        std::vector<Step> steps = {Click(kBidirectional), Look([&](HWND) {
+                                       // A folder with content takes the working file's place:
+                                       // nothing can be moved there.
+                                       fs::remove(WorkingFile());
+                                       fs::create_directories(WorkingFile() / "kept");
+                                   })};
+        if (c.import) {
+            steps.insert(steps.end(),
+                         {ImportFile(file), Look([&](HWND d) {
                               EXPECT_FALSE(kvwin::window_info(d)->ended);
                               EXPECT_EQ(Selection(d, kGammaList), 1);  // nothing was loaded
                           }),
-                          Cancel()}));
+                          Cancel()});
+        } else {
+            steps.push_back(Ok());
+        }
+        ASSERT_EQ(Run(steps), c.answer);
         const auto boxes = Boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, c.message);
         EXPECT_EQ(boxes[0].caption, u"Custom Properties Error");
         EXPECT_EQ(boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
-        EXPECT_EQ(Long(u"BothSideProcess_360"), 1);
+        EXPECT_EQ(Long(u"BothSideProcess_360"), c.bidirectional);
         EXPECT_TRUE(fs::is_directory(WorkingFile() / "kept"));
+
+        // Export would copy a working file that does not hold these settings: refused.
+        kvwin::headless_backend().clear();
+        const fs::path target = folder_ / "backup";
+        fs::create_directories(target);
+        ASSERT_FALSE(Run({ExportTo(target / "x.px_"), Cancel()}));
+        EXPECT_FALSE(fs::exists(target / "zanto36X58X.px_"));
+        const auto later = Boxes();
+        ASSERT_FALSE(later.empty());
+        EXPECT_NE(later.back().text.find(u"You cannot export"), std::u16string::npos);
     }
 }
 

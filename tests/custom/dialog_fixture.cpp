@@ -193,6 +193,36 @@ bool CustomConfigureTest::Has(const WCHAR* name)
     return static_cast<bool>(ValueOf(*definition_, name));
 }
 
+std::map<std::u16string, LONG> CustomConfigureTest::AllItems()
+{
+    std::map<std::u16string, LONG> items;
+    KT_Smart_Pointer<KT_Custom_Configurations> custom =
+        definition_->get_plotter_configuration()->get_custom_configuration();
+    for (int i = 0; i < custom->get_count(); ++i) {
+        KT_Smart_Pointer<KT_Custom_Config_Item> item = custom->get_config_item(i);
+        KT_Smart_Pointer<KT_Custom_Data> data = item->get_config_value();
+        LONG value = -12345;
+        EXPECT_TRUE(data && data->get_value(value)) << "no long or boolean value";
+        items[item->get_name()] = value;
+    }
+    return items;
+}
+
+void CustomConfigureTest::RemoveCapability(const WCHAR* name)
+{
+    KT_Smart_Pointer<KT_Plotter_Capabilities> capabilities = definition_->get_plotter_capabilities();
+    KT_Smart_Pointer<KT_Custom_Capabilities> custom = capabilities->get_custom_capabilities();
+    KT_Custom_Capabilities rest;
+    for (int i = 0; i < custom->get_count(); ++i) {
+        KT_Smart_Pointer<KT_Custom_Capability> capability = custom->get_capability(i);
+        if (std::u16string_view(capability->get_name()) != name) {
+            ASSERT_TRUE(rest.add_capability(capability->get_name(), capability->get_default_data_value().get()));
+        }
+    }
+    ASSERT_EQ(rest.get_count(), custom->get_count() - 1) << "no such capability";
+    capabilities->set_custom_capabilities(&rest);
+}
+
 std::string CustomConfigureTest::ReadFile(const fs::path& path) const
 {
     std::ifstream in(path, std::ios::binary);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,6 +87,10 @@ protected:
     LONG Long(const WCHAR* name);
     bool Bool(const WCHAR* name);
     bool Has(const WCHAR* name);
+    // Every custom item of the configuration with its value as a long (a boolean as 0 or 1).
+    std::map<std::u16string, LONG> AllItems();
+    // Removes the custom capability of that name from the plotter capabilities.
+    void RemoveCapability(const WCHAR* name);
 
     std::filesystem::path WorkingFile() const { return folder_ / "zanto36X58X.px_"; }
     std::string ReadFile(const std::filesystem::path& path) const;

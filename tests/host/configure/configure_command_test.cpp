@@ -80,20 +80,23 @@ protected:
     fs::path temp() const { return scratch_.path() / "tmp"; }
     fs::path config() const { return scratch_.path() / "plotter.json"; }
     // The user's temporary folder of every run is the test's own: the driver keeps its
-    // advanced-definitions working file there.
-    std::vector<std::string> environment(std::vector<std::string> more = {}) const
+    // advanced-definitions working file there. Variables in `more` come after it, so a TMPDIR
+    // there takes its place.
+    std::vector<std::string> environment(const std::vector<std::string>& more = {}) const
     {
-        more.push_back("TMPDIR=" + temp().string() + "/");
-        return more;
+        std::vector<std::string> all = {"TMPDIR=" + temp().string() + "/"};
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
     }
 
-    RunResult configure_with_script(const std::string& script, std::vector<std::string> args = {})
+    RunResult configure_with_script(const std::string& script, std::vector<std::string> args = {},
+                                    const std::vector<std::string>& more_environment = {})
     {
         write_file(scratch_.path() / "script.txt", script);
         std::vector<std::string> all = {"configure", "--config", config().string(), "--script",
                                         (scratch_.path() / "script.txt").string()};
         all.insert(all.end(), args.begin(), args.end());
-        return run(kKavel, all, scratch_.path(), environment());
+        return run(kKavel, all, scratch_.path(), environment(more_environment));
     }
 
     // Plots the red page with the configuration; answers the InitJob and InitPage records.
@@ -176,6 +179,36 @@ TEST_F(ConfigureCommand, ScriptedChangesReachTheNextPlot)
     Picture picture;
     ASSERT_TRUE(read_png(shots / pictures.front(), picture));
     EXPECT_GT(picture.width, 300u);
+}
+
+TEST_F(ConfigureCommand, ATemporaryFolderThatCannotHoldTheWorkingFileStillStoresTheItems)
+{
+    struct Case {
+        const char* name;
+        fs::path folder;
+        bool make_file;  // a plain file stands where the folder should be
+    };
+    const Case cases[] = {
+        {"a missing folder", scratch_.path() / "nonexistent", false},
+        {"a file in the folder's place", scratch_.path() / "not-a-folder", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(config(), original_);
+        if (c.make_file) {
+            write_file(c.folder, "x");
+        }
+        // A quality change and OK.
+        const RunResult result =
+            configure_with_script("select 1011 #1\nclick 1\n", {}, {"TMPDIR=" + c.folder.string()});
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_NE(result.err.find("The advanced definitions could not be saved in the working file."),
+                  std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find("stored in the plotter configuration only"), std::string::npos) << result.err;
+        EXPECT_EQ(json::parse(read_file(config())).at("custom").at("ColorCorrectMode"), 1);
+        EXPECT_FALSE(fs::is_directory(c.folder));  // nothing made it a folder
+    }
 }
 
 TEST_F(ConfigureCommand, CancelWritesNothing)
