@@ -483,7 +483,8 @@ TEST_F(CustomConfigure, ImportMessages)
          u"Contents of the selected file are incorrect."},
         {"too large", elsewhere / "zanto36X58X.px_", in_range + std::string(50000, ' '),
          u"Contents of the selected file are incorrect."},
-        {"a pipe is never opened", elsewhere / "pipe" / "zanto36X58X.px_", std::nullopt,
+        // Nobody ever opens the pipe's other end: an open that waited for it would hang here.
+        {"a pipe at the chosen path", elsewhere / "pipe" / "zanto36X58X.px_", std::nullopt,
          u"The selected file cannot be read."},
         {"valid, other letter case", elsewhere / "ZANTO36X58X.PX_", in_range, u""},
     };

@@ -260,7 +260,9 @@ TEST_F(StoreOpenTest, WholeFileReads)
         {"45055 bytes", fs::path(folder_) / "b.px_", std::string(45055, 'x'), DefinitionFileRead::Read},
         {"45056 bytes", fs::path(folder_) / "c.px_", std::string(45056, 'x'), DefinitionFileRead::TooLarge},
         {"missing", fs::path(folder_) / "none.px_", "", DefinitionFileRead::CannotOpen},
-        {"a pipe is never opened", fifo, "", DefinitionFileRead::CannotOpen},
+        // Nobody ever writes into the pipe: an open that waited for a writer would never return.
+        {"a pipe is opened without waiting and refused", fifo, "", DefinitionFileRead::CannotOpen},
+        {"a character device", "/dev/zero", "", DefinitionFileRead::CannotOpen},
         {"a folder", folder, "", DefinitionFileRead::CannotOpen},
     };
     for (const Case& c : cases) {
