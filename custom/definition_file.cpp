@@ -22,7 +22,10 @@ HANDLE FileCreateWrite(LPCWSTR path)
 
 DWORD FileGetSize(HANDLE file)
 {
-    return GetFileSize(file, nullptr);
+    // Without the high part a file of 4 GiB or more would pass for its low 32 bits.
+    DWORD high = 0;
+    const DWORD low = GetFileSize(file, &high);
+    return high == 0 ? low : INVALID_FILE_SIZE;
 }
 
 DWORD FileReadAll(HANDLE file, void* buffer, DWORD count)

@@ -11,7 +11,8 @@ HANDLE FileOpenRead(LPCWSTR path);
 // write); INVALID_HANDLE_VALUE on failure.
 HANDLE FileCreateWrite(LPCWSTR path);
 
-// The file's size (its low 32 bits; INVALID_FILE_SIZE on failure).
+// The file's size; INVALID_FILE_SIZE on failure and for a file of 4 GiB or more, whose size
+// the answer cannot hold (the store holds far less).
 DWORD FileGetSize(HANDLE file);
 
 // One read of `count` bytes: answers `count` when exactly that many were read, else 0.

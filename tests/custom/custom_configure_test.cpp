@@ -474,6 +474,7 @@ TEST_F(CustomConfigure, ImportMessages)
         fs::path file;
         std::optional<std::string> content;  // written first
         std::u16string message;              // empty: imported
+        std::uintmax_t size = 0;             // the file extended (sparse) to this size when not 0
     };
     const Case cases[] = {
         {"the working file itself", WorkingFile(), std::nullopt, u"You cannot import the selected file."},
@@ -483,6 +484,9 @@ TEST_F(CustomConfigure, ImportMessages)
          u"Contents of the selected file are incorrect."},
         {"too large", elsewhere / "zanto36X58X.px_", in_range + std::string(50000, ' '),
          u"Contents of the selected file are incorrect."},
+        // Its low 32 bits are the size of the valid text it begins with.
+        {"4 GiB and a valid text", elsewhere / "zanto36X58X.px_", in_range,
+         u"Contents of the selected file are incorrect.", (std::uintmax_t{1} << 32) + in_range.size()},
         // Nobody ever opens the pipe's other end: an open that waited for it would hang here.
         {"a pipe at the chosen path", elsewhere / "pipe" / "zanto36X58X.px_", std::nullopt,
          u"The selected file cannot be read."},
@@ -497,6 +501,9 @@ TEST_F(CustomConfigure, ImportMessages)
         fs::remove(elsewhere / "ZANTO36X58X.PX_");
         if (c.content) {
             WriteFile(c.file, *c.content);
+        }
+        if (c.size != 0) {
+            fs::resize_file(c.file, c.size);
         }
         const std::string before = ReadFile(WorkingFile());
         ASSERT_FALSE(Run({ImportFile(c.file), Cancel()}));
