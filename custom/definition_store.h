@@ -31,7 +31,9 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "win32/types.h"
@@ -127,26 +129,53 @@ constexpr int GetPaperRecordIndex(int position, float x_resolution, int photo_bl
     return static_cast<int>(static_cast<unsigned>(position) + offset);
 }
 
-// ---- Value ranges ------------------------------------------------------------------------------
+// ---- Values a plot can use --------------------------------------------------------------------
 
-// The range of each value (in value order) that the dialogs produce and the print-command module
-// accepts: list positions within their lists, adjustments within their controls' ranges.
+// The range of each value (in value order) that a plot can use; Import refuses a file with a
+// value outside it. The dialogs produce far narrower ranges, but a file from elsewhere may hold
+// anything the device takes:
+// - bothway and the list positions (gamma, back tension, platen gap, mono gamma): any value,
+//   since the device prints bidirectionally for any non-zero value and reads a position outside
+//   its list as the list's first row;
+// - the other values go into the print-command module's quality record and must fit their
+//   fields there: the ink density d as the factor trunc((d / 100 + 1) x 1024), a 32-bit field;
+//   the feed adjustment as a 16-bit two's complement field; drying time and paper thickness as
+//   16-bit unsigned fields; the suction as one of the five rows of its percent table.
 struct PaperValueRange {
     int min;
     int max;
 };
+inline constexpr PaperValueRange kAnyValue = {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+inline constexpr PaperValueRange kDensityRange = {-209715300, 209715099};
 inline constexpr std::array<PaperValueRange, kPaperValueCount> kPaperValueRanges = {{
-    {0, 1},     // gamma: gamma list position
-    {0, 1},     // bothway
-    {-50, 50},  // inkdensity, %
-    {0, 50},    // delaytime, 0.1 s
-    {-70, 70},  // feedoffset, 0.01 %
-    {0, 4},     // vacuum
-    {0, 3},     // rolltension: back tension list position
-    {1, 15},    // paperthick, 0.1 mm
-    {0, 4},     // gap: platen gap list position
-    {0, 4},     // mono: mono gamma list position
+    kAnyValue,        // gamma: gamma list position
+    kAnyValue,        // bothway
+    kDensityRange,    // inkdensity, %
+    {0, 65535},       // delaytime, 0.1 s
+    {-32768, 32767},  // feedoffset, 0.01 %
+    {0, 4},           // vacuum
+    kAnyValue,        // rolltension: back tension list position
+    {0, 65535},       // paperthick, 0.1 mm
+    kAnyValue,        // gap: platen gap list position
+    kAnyValue,        // mono: mono gamma list position
 }};
+
+namespace definition_store_detail {
+// The density factor before truncation, computed as the device computes it.
+constexpr double DensityFactor(int density)
+{
+    return (static_cast<double>(density) / 100.0 + 1.0) * 1024.0;
+}
+// Its truncation fits a 32-bit field exactly when -2^31 - 1 < factor < 2^31.
+constexpr bool DensityFits(int density)
+{
+    return DensityFactor(density) > -2147483649.0 && DensityFactor(density) < 2147483648.0;
+}
+}  // namespace definition_store_detail
+static_assert(definition_store_detail::DensityFits(kDensityRange.min)
+              && !definition_store_detail::DensityFits(kDensityRange.min - 1));
+static_assert(definition_store_detail::DensityFits(kDensityRange.max)
+              && !definition_store_detail::DensityFits(kDensityRange.max + 1));
 
 // ---- Validation and splitting ------------------------------------------------------------------
 
@@ -162,10 +191,22 @@ int CheckPaperBlock(const char* resolution_block, int photo_black, int position,
 // with `slot` untouched.
 int GetPaperBlock(const char* text, const char* paper_name, const char* resolution_name, std::span<char> slot);
 
+// A value of an imported text that no plot could use.
+struct UnusableValue {
+    int resolution_dpi;       // 360 or 720
+    int paper_number;         // 1-22
+    std::size_t value_index;  // which value, in value order
+    int value;                // as the slots read it
+};
+
 // 1 when CheckDefinitionText accepts the text and every value of its 44 papers (as the slots
 // would read them) lies in kPaperValueRanges; else 0. Import accepts only such a text, so that a
-// file from elsewhere cannot put values into the items that every later plot would refuse.
-int CheckImportedText(const char* text);
+// file from elsewhere cannot put values into the items that no plot could use. When a value is
+// the reason, the first one (360 dpi first, papers and values in order) goes to `unusable`.
+int CheckImportedText(const char* text, UnusableValue* unusable = nullptr);
+
+// Names the value for a person: "<vacuum> of <paper05> in <dpi720>: 7 is outside 0..4".
+std::string DescribeUnusableValue(const UnusableValue& unusable);
 
 // Fills all 44 slots from a text that CheckDefinitionText accepted. Slots whose block is
 // missing or too long (a text that was not validated) keep their content.

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <limits>
 #include <stdexcept>
 
@@ -479,7 +480,10 @@ TEST_F(CustomConfigure, ImportMessages)
     const Case cases[] = {
         {"the working file itself", WorkingFile(), std::nullopt, u"You cannot import the selected file."},
         {"another name", elsewhere / "other.px_", in_range, u"You cannot import this kind of file."},
-        {"values out of range", elsewhere / "zanto36X58X.px_", valid, u"Contents of the selected file are incorrect."},
+        // Drying time -13 is the first value no plot could use (paper 1 at 360 dpi).
+        {"a value no plot could use", elsewhere / "zanto36X58X.px_", valid,
+         u"Contents of the selected file are incorrect.\n<delaytime> of <paper01> in <dpi360>: -13 is outside "
+         u"0..65535"},
         {"invalid", elsewhere / "ZANTO36X58X.PX_", std::string("<zanto></zanto>"),
          u"Contents of the selected file are incorrect."},
         {"too large", elsewhere / "zanto36X58X.px_", in_range + std::string(50000, ' '),
@@ -534,10 +538,22 @@ TEST_F(CustomConfigure, ImportLoadsTheCurrentPaper)
         int paper;  // its number in the file
         store_test::Values values;
         int gamma_selection;  // the mono gamma for a flagged monochrome paper, else the gamma
+        bool bidirectional = false;  // the check box afterwards
     };
     const Case cases[] = {
         {"flagged monochrome paper", kMono360, u"PaperKindMode_mk_mono", 3, 16, {0, 0, -12, 34, 56, 3, 2, 11, 1, 4}, 4},
         {"colour paper", kPalette360, u"PaperKindMode_mk_color", 2, 3, {0, 0, 12, 3, -56, 1, 2, 5, 3, 2}, 0},
+        // Values the dialogs never write but a plot can use: bidirectional 2 leaves the box as it
+        // was (checked, from the item) and is stored as it is, like the positions outside their
+        // lists and the adjustments outside their controls' ranges.
+        {"values outside the dialogs' ranges",
+         kPalette360,
+         u"PaperKindMode_mk_color",
+         2,
+         3,
+         {7, 2, -209715300, 65535, -32768, 4, -1, 0, 99, INT_MIN},
+         -1,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -551,9 +567,10 @@ TEST_F(CustomConfigure, ImportLoadsTheCurrentPaper)
                   }));
         ASSERT_TRUE(Run({ImportFile(file), Look([&](HWND d) {
                              EXPECT_EQ(Selection(d, kGammaList), c.gamma_selection);
-                             EXPECT_FALSE(Checked(d, kBidirectional));
+                             EXPECT_EQ(Checked(d, kBidirectional), c.bidirectional);
                          }),
                          Ok()}));
+        EXPECT_TRUE(Boxes().empty());
         EXPECT_EQ(Items(kNames360), c.values);
     }
 }
@@ -593,6 +610,39 @@ TEST_F(CustomConfigure, ExportMessages)
     ASSERT_TRUE(Run({ExportTo(folder_ / "locked" / "x.px_"), Ok()}));
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, u"The advanced definitions file could not be exported.");
+}
+
+TEST_F(CustomConfigure, OkExportImportGivesBackTheSameBytes)
+{
+    // Distinct values on every paper, many of them outside the dialogs' own ranges but all of
+    // them usable by a plot (the suction is the only value held to a handful).
+    const auto usable = [](int dpi, int paper) {
+        store_test::Values v = store_test::DistinctValues(dpi, paper);
+        v[3] = -v[3];      // drying time
+        v[5] = paper % 5;  // suction
+        v[7] = -v[7];      // thickness
+        return v;
+    };
+    const std::string text =
+        store_test::CanonicalText([&](int dpi, int paper) { return store_test::ValueLine(usable(dpi, paper)); });
+    fs::create_directories(folder_ / "in");
+    fs::create_directories(folder_ / "backup");
+    WriteFile(folder_ / "in" / "zanto36X58X.px_", text);
+    configure(kPalette360);
+
+    ASSERT_TRUE(Run({ImportFile(folder_ / "in" / "zanto36X58X.px_"), Ok()}));
+    const std::string after_ok = ReadFile(WorkingFile());
+    EXPECT_EQ(after_ok, text);
+    EXPECT_EQ(Items(kNames360), usable(360, 1));
+    EXPECT_EQ(Items(kNames720), usable(720, 1));
+
+    ASSERT_TRUE(
+        Run({ExportTo(folder_ / "backup" / "x.px_"), ImportFile(folder_ / "backup" / "zanto36X58X.px_"), Ok()}));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(ReadFile(folder_ / "backup" / "zanto36X58X.px_"), after_ok);
+    EXPECT_EQ(ReadFile(WorkingFile()), after_ok);
+    EXPECT_EQ(Items(kNames360), usable(360, 1));
+    EXPECT_EQ(Items(kNames720), usable(720, 1));
 }
 
 TEST_F(CustomConfigure, PaperConfigTyping)
