@@ -645,6 +645,49 @@ TEST_F(CustomConfigure, OkExportImportGivesBackTheSameBytes)
     EXPECT_EQ(Items(kNames720), usable(720, 1));
 }
 
+TEST_F(CustomConfigure, FileDialogsAreAskedForAsTheDriverDefinesThem)
+{
+    ASSERT_TRUE(Run({Ok()}));  // Export shows its dialog only after a confirmed OK
+    struct Case {
+        const char* name;
+        int button;
+        bool save;
+        std::u16string title;
+        std::u16string file_name;
+        DWORD flags;
+    };
+    const Case cases[] = {
+        {"Export", kExport, true, u"Select Folder", u"zanto36X58X.px_", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT},
+        {"Import", kImport, false, u"Select Advanced Definitions File to Import", u"*.px_",
+         OFN_FILEMUSTEXIST | OFN_HIDEREADONLY},
+    };
+    const std::vector<std::pair<std::u16string, std::u16string>> filters = {
+        {u"Advanced Definitions (zanto36X58X.px_)", u"*.px_"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvwin::headless_backend().clear();
+        HWND dialog = nullptr;
+        // No answer is queued: the file dialog is cancelled and nothing else happens.
+        ASSERT_TRUE(Run({[&](HWND d) {
+                             dialog = d;
+                             Click(c.button)(d);
+                         },
+                         Ok()}));
+        const auto requests = kvwin::headless_backend().file_dialogs();
+        ASSERT_EQ(requests.size(), 1u);
+        const kvwin::FileDialogRequest& r = requests[0];
+        EXPECT_EQ(r.owner, dialog);  // made without a parent: the active window owns it
+        EXPECT_EQ(r.save, c.save);
+        EXPECT_EQ(r.title, c.title);
+        EXPECT_EQ(r.filters, filters);
+        EXPECT_EQ(r.initial_folder, u"c:\\");
+        EXPECT_EQ(r.file_name, c.file_name);
+        EXPECT_EQ(r.default_extension, u"px_");
+        EXPECT_EQ(r.flags, c.flags | OFN_EXPLORER);  // the framework adds the Explorer style
+        EXPECT_TRUE(Boxes().empty());
+    }
+}
+
 TEST_F(CustomConfigure, PaperConfigTyping)
 {
     struct Case {
