@@ -132,50 +132,31 @@ constexpr int GetPaperRecordIndex(int position, float x_resolution, int photo_bl
 // ---- Values a plot can use --------------------------------------------------------------------
 
 // The range of each value (in value order) that a plot can use; Import refuses a file with a
-// value outside it. The dialogs produce far narrower ranges, but a file from elsewhere may hold
-// anything the device takes:
+// value outside it. A file from elsewhere may hold more than the dialogs produce:
 // - bothway and the list positions (gamma, back tension, platen gap, mono gamma): any value,
 //   since the device prints bidirectionally for any non-zero value and reads a position outside
 //   its list as the list's first row;
-// - the other values go into the print-command module's quality record and must fit their
-//   fields there: the ink density d as the factor trunc((d / 100 + 1) x 1024), a 32-bit field;
-//   the feed adjustment as a 16-bit two's complement field; drying time and paper thickness as
-//   16-bit unsigned fields; the suction as one of the five rows of its percent table.
+// - the adjustments go as they are into the print-command module's quality record, which takes
+//   only the printer's own ranges (an ink density factor of 512..1536, that is -50..50 %; a feed
+//   adjustment of -70..70; drying time 0..50; paper thickness 1..15; one of the five suction
+//   rows): a plot with any other value is refused by the module.
 struct PaperValueRange {
     int min;
     int max;
 };
 inline constexpr PaperValueRange kAnyValue = {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
-inline constexpr PaperValueRange kDensityRange = {-209715300, 209715099};
 inline constexpr std::array<PaperValueRange, kPaperValueCount> kPaperValueRanges = {{
-    kAnyValue,        // gamma: gamma list position
-    kAnyValue,        // bothway
-    kDensityRange,    // inkdensity, %
-    {0, 65535},       // delaytime, 0.1 s
-    {-32768, 32767},  // feedoffset, 0.01 %
-    {0, 4},           // vacuum
-    kAnyValue,        // rolltension: back tension list position
-    {0, 65535},       // paperthick, 0.1 mm
-    kAnyValue,        // gap: platen gap list position
-    kAnyValue,        // mono: mono gamma list position
+    kAnyValue,  // gamma: gamma list position
+    kAnyValue,  // bothway
+    {-50, 50},  // inkdensity, %
+    {0, 50},    // delaytime, 0.1 s
+    {-70, 70},  // feedoffset, 0.01 %
+    {0, 4},     // vacuum
+    kAnyValue,  // rolltension: back tension list position
+    {1, 15},    // paperthick, 0.1 mm
+    kAnyValue,  // gap: platen gap list position
+    kAnyValue,  // mono: mono gamma list position
 }};
-
-namespace definition_store_detail {
-// The density factor before truncation, computed as the device computes it.
-constexpr double DensityFactor(int density)
-{
-    return (static_cast<double>(density) / 100.0 + 1.0) * 1024.0;
-}
-// Its truncation fits a 32-bit field exactly when -2^31 - 1 < factor < 2^31.
-constexpr bool DensityFits(int density)
-{
-    return DensityFactor(density) > -2147483649.0 && DensityFactor(density) < 2147483648.0;
-}
-}  // namespace definition_store_detail
-static_assert(definition_store_detail::DensityFits(kDensityRange.min)
-              && !definition_store_detail::DensityFits(kDensityRange.min - 1));
-static_assert(definition_store_detail::DensityFits(kDensityRange.max)
-              && !definition_store_detail::DensityFits(kDensityRange.max + 1));
 
 // ---- Validation and splitting ------------------------------------------------------------------
 

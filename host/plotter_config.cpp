@@ -71,8 +71,8 @@ std::int64_t integer_field(const json& value, const std::string& field, std::int
 // The per-paper items take every value that the driver's dialogs can write, and those include
 // what an imported advanced-definitions file brings: any value a plot can use. Bidirectional
 // printing and the gamma, mono gamma, back tension and platen gap positions are therefore
-// free (the device reads a position outside its list as the first row); the adjustments are
-// bounded by the fields of the print-command module's quality record that they fill.
+// free (the device reads a position outside its list as the first row); the adjustments keep
+// the ranges the print-command module takes, which are also the only ones an Import lets in.
 struct ItemRange {
     std::u16string_view name;
     std::int64_t low;
@@ -95,11 +95,11 @@ constexpr ItemRange kItemRanges[] = {
     {u"ColorCorrectMode", 0, 1},
     {u"CartrigeOpt", 0, 1},
     {u"Color10Mode", 0, 1},
-    {u"FeedOffset_", -32768, 32767},          // a 16-bit two's complement field
-    {u"InkDensity_", -209715300, 209715099},  // trunc((d / 100 + 1) x 1024) fits 32 bits
-    {u"PathDelayTime_", 0, 65535},            // a 16-bit field
-    {u"PaperThick_", 0, 65535},               // a 16-bit field
-    {u"VacuumIndex_", 0, 4},                  // the rows of the suction table
+    {u"FeedOffset_", -70, 70},
+    {u"InkDensity_", -50, 50},
+    {u"PathDelayTime_", 0, 50},
+    {u"PaperThick_", 1, 15},
+    {u"VacuumIndex_", 0, 4},
 };
 
 bool names_item(std::u16string_view pattern, std::u16string_view name)

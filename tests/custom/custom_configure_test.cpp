@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 
@@ -483,7 +484,7 @@ TEST_F(CustomConfigure, ImportMessages)
         // Drying time -13 is the first value no plot could use (paper 1 at 360 dpi).
         {"a value no plot could use", elsewhere / "zanto36X58X.px_", valid,
          u"Contents of the selected file are incorrect.\n<delaytime> of <paper01> in <dpi360>: -13 is outside "
-         u"0..65535"},
+         u"0..50"},
         {"invalid", elsewhere / "ZANTO36X58X.PX_", std::string("<zanto></zanto>"),
          u"Contents of the selected file are incorrect."},
         {"too large", elsewhere / "zanto36X58X.px_", in_range + std::string(50000, ' '),
@@ -545,13 +546,13 @@ TEST_F(CustomConfigure, ImportLoadsTheCurrentPaper)
         {"colour paper", kPalette360, u"PaperKindMode_mk_color", 2, 3, {0, 0, 12, 3, -56, 1, 2, 5, 3, 2}, 0},
         // Values the dialogs never write but a plot can use: bidirectional 2 leaves the box as it
         // was (checked, from the item) and is stored as it is, like the positions outside their
-        // lists and the adjustments outside their controls' ranges.
-        {"values outside the dialogs' ranges",
+        // lists; the adjustments at the ends of their ranges.
+        {"values outside the dialogs' lists",
          kPalette360,
          u"PaperKindMode_mk_color",
          2,
          3,
-         {7, 2, -209715300, 65535, -32768, 4, -1, 0, 99, INT_MIN},
+         {7, 2, -50, 50, -70, 4, -1, 15, 99, INT_MIN},
          -1,
          true},
     };
@@ -614,13 +615,15 @@ TEST_F(CustomConfigure, ExportMessages)
 
 TEST_F(CustomConfigure, OkExportImportGivesBackTheSameBytes)
 {
-    // Distinct values on every paper, many of them outside the dialogs' own ranges but all of
-    // them usable by a plot (the suction is the only value held to a handful).
+    // Distinct values on every paper: the positions and bidirectional printing outside the
+    // dialogs' lists, the adjustments folded into the ranges a plot can use.
     const auto usable = [](int dpi, int paper) {
         store_test::Values v = store_test::DistinctValues(dpi, paper);
-        v[3] = -v[3];      // drying time
-        v[5] = paper % 5;  // suction
-        v[7] = -v[7];      // thickness
+        v[2] = std::abs(v[2]) % 101 - 50;  // density
+        v[3] = std::abs(v[3]) % 51;        // drying time
+        v[4] = std::abs(v[4]) % 141 - 70;  // feed
+        v[5] = paper % 5;                  // suction
+        v[7] = std::abs(v[7]) % 15 + 1;    // thickness
         return v;
     };
     const std::string text =

@@ -58,9 +58,7 @@ TEST(StoreImportCheck, OnlyValuesNoPlotCouldUseAreRefusedAndNamed)
 {
     // Bidirectional printing and the list positions take anything (the device prints any
     // non-zero bothway bidirectionally and reads a position outside its list as row 0); the
-    // adjustments must fit the quality record's fields: the density factor
-    // trunc((d / 100 + 1) x 1024) 32 bits, the feed 16 bits signed, drying time and thickness
-    // 16 bits unsigned, the suction one of its five table rows.
+    // adjustments only what the print-command module takes in its quality record.
     struct Case {
         std::size_t index;
         int value;
@@ -71,28 +69,28 @@ TEST(StoreImportCheck, OnlyValuesNoPlotCouldUseAreRefusedAndNamed)
         {0, INT_MAX, nullptr},
         {1, 2, nullptr},
         {1, INT_MIN, nullptr},
-        {2, -209715300, nullptr},
-        {2, -209715301, "<inkdensity> of <paper22> in <dpi%d>: -209715301 is outside -209715300..209715099"},
-        {2, 209715099, nullptr},
-        {2, 209715100, "<inkdensity> of <paper22> in <dpi%d>: 209715100 is outside -209715300..209715099"},
+        {2, -50, nullptr},
+        {2, -51, "<inkdensity> of <paper22> in <dpi%d>: -51 is outside -50..50"},
+        {2, 50, nullptr},
+        {2, 51, "<inkdensity> of <paper22> in <dpi%d>: 51 is outside -50..50"},
         {3, 0, nullptr},
-        {3, -1, "<delaytime> of <paper22> in <dpi%d>: -1 is outside 0..65535"},
-        {3, 65535, nullptr},
-        {3, 65536, "<delaytime> of <paper22> in <dpi%d>: 65536 is outside 0..65535"},
-        {4, -32768, nullptr},
-        {4, -32769, "<feedoffset> of <paper22> in <dpi%d>: -32769 is outside -32768..32767"},
-        {4, 32767, nullptr},
-        {4, 32768, "<feedoffset> of <paper22> in <dpi%d>: 32768 is outside -32768..32767"},
+        {3, -1, "<delaytime> of <paper22> in <dpi%d>: -1 is outside 0..50"},
+        {3, 50, nullptr},
+        {3, 51, "<delaytime> of <paper22> in <dpi%d>: 51 is outside 0..50"},
+        {4, -70, nullptr},
+        {4, -71, "<feedoffset> of <paper22> in <dpi%d>: -71 is outside -70..70"},
+        {4, 70, nullptr},
+        {4, 71, "<feedoffset> of <paper22> in <dpi%d>: 71 is outside -70..70"},
         {5, 0, nullptr},
         {5, -1, "<vacuum> of <paper22> in <dpi%d>: -1 is outside 0..4"},
         {5, 4, nullptr},
         {5, 5, "<vacuum> of <paper22> in <dpi%d>: 5 is outside 0..4"},
         {6, -1, nullptr},
         {6, INT_MAX, nullptr},
-        {7, 0, nullptr},
-        {7, -1, "<paperthick> of <paper22> in <dpi%d>: -1 is outside 0..65535"},
-        {7, 65535, nullptr},
-        {7, 65536, "<paperthick> of <paper22> in <dpi%d>: 65536 is outside 0..65535"},
+        {7, 1, nullptr},
+        {7, 0, "<paperthick> of <paper22> in <dpi%d>: 0 is outside 1..15"},
+        {7, 15, nullptr},
+        {7, 16, "<paperthick> of <paper22> in <dpi%d>: 16 is outside 1..15"},
         {8, -5, nullptr},
         {8, 99, nullptr},
         {9, 5, nullptr},
@@ -138,7 +136,7 @@ TEST(StoreImportCheck, FollowsValidationAndTheDefaults)
                                          "<delaytime>0", "<delaytime>-2");
     UnusableValue unusable{};
     EXPECT_EQ(CheckImportedText(two.c_str(), &unusable), 0);
-    EXPECT_EQ(DescribeUnusableValue(unusable), "<delaytime> of <paper03> in <dpi360>: -2 is outside 0..65535");
+    EXPECT_EQ(DescribeUnusableValue(unusable), "<delaytime> of <paper03> in <dpi360>: -2 is outside 0..50");
     // The first of two blocks of a paper counts, as for the slots.
     const std::string doubled =
         ReplaceAfter(DefaultText(), "<dpi360>", "<paper01>",
