@@ -48,6 +48,13 @@ struct HostBlockFree {
     void operator()(char* block) const { KT_Host_Allocator::free(block); }
 };
 
+// The refusal of a file's contents, with the value that no plot could use on a line of its own.
+std::u16string IncorrectContents(const UnusableValue& unusable)
+{
+    const std::string which = DescribeUnusableValue(unusable);
+    return which.empty() ? std::u16string(kImportIncorrect) : kImportIncorrect + (u"\n" + kvwin::from_utf8(which));
+}
+
 bool SameFile(LPCWSTR a, LPCWSTR b)
 {
     const auto first = IdentifyFile(a);
@@ -128,8 +135,10 @@ void CDlgCustomSettings::OnImport()
     case DefinitionFileRead::CannotOpen:
     case DefinitionFileRead::ReadFailed: ShowError(kImportUnreadable); return;
     }
-    if (!CheckImportedText(text.get())) {
-        ShowError(kImportIncorrect);
+    UnusableValue unusable{};
+    unusable.value_index = kPaperValueCount;  // stays so when the form is what is wrong
+    if (!CheckImportedText(text.get(), &unusable)) {
+        ShowError(IncorrectContents(unusable).c_str());
         return;
     }
     if (!SaveWorkingFile(text.get())) {

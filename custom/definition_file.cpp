@@ -22,7 +22,10 @@ HANDLE FileCreateWrite(LPCWSTR path)
 
 DWORD FileGetSize(HANDLE file)
 {
-    return GetFileSize(file, nullptr);
+    // Without the high part a file of 4 GiB or more would pass for its low 32 bits.
+    DWORD high = 0;
+    const DWORD low = GetFileSize(file, &high);
+    return high == 0 ? low : INVALID_FILE_SIZE;
 }
 
 DWORD FileReadAll(HANDLE file, void* buffer, DWORD count)
@@ -93,13 +96,10 @@ DefinitionFileRead ReadDefinitionFile(LPCWSTR path, std::span<char> text)
         return DefinitionFileRead::TooLarge;
     }
     text[0] = '\0';
-    // Opening a pipe would wait for a writer: only a plain file is opened at all.
-    const auto identity = IdentifyFile(path);
-    if (!identity || !identity->plain_file) {
-        return DefinitionFileRead::CannotOpen;
-    }
+    // The open never waits for the other end of a pipe, and the type is that of what was
+    // opened: a check by path before the open could be outrun by a pipe put in its place.
     const ScopedFile file(FileOpenRead(path));
-    if (!file.is_open()) {
+    if (!file.is_open() || GetFileType(file.get()) != FILE_TYPE_DISK) {
         return DefinitionFileRead::CannotOpen;
     }
     const DWORD size = FileGetSize(file.get());

@@ -11,7 +11,8 @@ HANDLE FileOpenRead(LPCWSTR path);
 // write); INVALID_HANDLE_VALUE on failure.
 HANDLE FileCreateWrite(LPCWSTR path);
 
-// The file's size (its low 32 bits; INVALID_FILE_SIZE on failure).
+// The file's size; INVALID_FILE_SIZE on failure and for a file of 4 GiB or more, whose size
+// the answer cannot hold (the store holds far less).
 DWORD FileGetSize(HANDLE file);
 
 // One read of `count` bytes: answers `count` when exactly that many were read, else 0.
@@ -35,9 +36,9 @@ enum class DefinitionFileRead {
     ReadFailed,  // the read moved fewer bytes than the file holds
 };
 
-// Reads the whole file into `text` (NUL-terminated). A file is read only when it is a plain
-// file and its size, taken before anything is allocated or read, leaves room for the NUL; on
-// every other answer `text` holds the empty text.
+// Reads the whole file into `text` (NUL-terminated). A file is read only when what was opened
+// is a plain file (opening never waits on a pipe) and its size, taken before anything is read,
+// leaves room for the NUL; on every other answer `text` holds the empty text.
 DefinitionFileRead ReadDefinitionFile(LPCWSTR path, std::span<char> text);
 
 // Replaces the file at `path` by `text`: writes a new file beside it and moves it into place, so

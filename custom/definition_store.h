@@ -31,7 +31,9 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "win32/types.h"
@@ -127,25 +129,33 @@ constexpr int GetPaperRecordIndex(int position, float x_resolution, int photo_bl
     return static_cast<int>(static_cast<unsigned>(position) + offset);
 }
 
-// ---- Value ranges ------------------------------------------------------------------------------
+// ---- Values a plot can use --------------------------------------------------------------------
 
-// The range of each value (in value order) that the dialogs produce and the print-command module
-// accepts: list positions within their lists, adjustments within their controls' ranges.
+// The range of each value (in value order) that a plot can use; Import refuses a file with a
+// value outside it. A file from elsewhere may hold more than the dialogs produce:
+// - bothway and the list positions (gamma, back tension, platen gap, mono gamma): any value,
+//   since the device prints bidirectionally for any non-zero value and reads a position outside
+//   its list as the list's first row;
+// - the adjustments go as they are into the print-command module's quality record, which takes
+//   only the printer's own ranges (an ink density factor of 512..1536, that is -50..50 %; a feed
+//   adjustment of -70..70; drying time 0..50; paper thickness 1..15; one of the five suction
+//   rows): a plot with any other value is refused by the module.
 struct PaperValueRange {
     int min;
     int max;
 };
+inline constexpr PaperValueRange kAnyValue = {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
 inline constexpr std::array<PaperValueRange, kPaperValueCount> kPaperValueRanges = {{
-    {0, 1},     // gamma: gamma list position
-    {0, 1},     // bothway
+    kAnyValue,  // gamma: gamma list position
+    kAnyValue,  // bothway
     {-50, 50},  // inkdensity, %
     {0, 50},    // delaytime, 0.1 s
     {-70, 70},  // feedoffset, 0.01 %
     {0, 4},     // vacuum
-    {0, 3},     // rolltension: back tension list position
+    kAnyValue,  // rolltension: back tension list position
     {1, 15},    // paperthick, 0.1 mm
-    {0, 4},     // gap: platen gap list position
-    {0, 4},     // mono: mono gamma list position
+    kAnyValue,  // gap: platen gap list position
+    kAnyValue,  // mono: mono gamma list position
 }};
 
 // ---- Validation and splitting ------------------------------------------------------------------
@@ -162,10 +172,22 @@ int CheckPaperBlock(const char* resolution_block, int photo_black, int position,
 // with `slot` untouched.
 int GetPaperBlock(const char* text, const char* paper_name, const char* resolution_name, std::span<char> slot);
 
+// A value of an imported text that no plot could use.
+struct UnusableValue {
+    int resolution_dpi;       // 360 or 720
+    int paper_number;         // 1-22
+    std::size_t value_index;  // which value, in value order
+    int value;                // as the slots read it
+};
+
 // 1 when CheckDefinitionText accepts the text and every value of its 44 papers (as the slots
 // would read them) lies in kPaperValueRanges; else 0. Import accepts only such a text, so that a
-// file from elsewhere cannot put values into the items that every later plot would refuse.
-int CheckImportedText(const char* text);
+// file from elsewhere cannot put values into the items that no plot could use. When a value is
+// the reason, the first one (360 dpi first, papers and values in order) goes to `unusable`.
+int CheckImportedText(const char* text, UnusableValue* unusable = nullptr);
+
+// Names the value for a person: "<vacuum> of <paper05> in <dpi720>: 7 is outside 0..4".
+std::string DescribeUnusableValue(const UnusableValue& unusable);
 
 // Fills all 44 slots from a text that CheckDefinitionText accepted. Slots whose block is
 // missing or too long (a text that was not validated) keep their content.

@@ -207,14 +207,15 @@ int CheckDefinitionText(const char* text)
     return 1;
 }
 
-int CheckImportedText(const char* text)
+int CheckImportedText(const char* text, UnusableValue* unusable)
 {
     if (!CheckDefinitionText(text)) {
         return 0;
     }
     // A validated text holds every paper; read each as a slot would and check its values.
     std::array<char, kPaperSlotSize> block{};
-    for (const char* resolution : {"dpi360", "dpi720"}) {
+    for (const int dpi : definition_layout::kResolutions) {
+        const char* resolution = dpi == 360 ? "dpi360" : "dpi720";
         for (int n = 1; n <= kPaperCount; ++n) {
             const PaperTag tag(n, false);
             const std::string name(tag.view().substr(1, tag.view().size() - 2));
@@ -225,12 +226,27 @@ int CheckImportedText(const char* text)
             }
             for (std::size_t i = 0; i < v.size(); ++i) {
                 if (v[i] < kPaperValueRanges[i].min || v[i] > kPaperValueRanges[i].max) {
+                    if (unusable) {
+                        *unusable = {dpi, n, i, v[i]};
+                    }
                     return 0;
                 }
             }
         }
     }
     return 1;
+}
+
+std::string DescribeUnusableValue(const UnusableValue& unusable)
+{
+    if (unusable.value_index >= kValueTags.size()) {
+        return {};
+    }
+    const PaperValueRange range = kPaperValueRanges[unusable.value_index];
+    return std::string(kValueTags[unusable.value_index].open) + " of "
+        + std::string(PaperTag(unusable.paper_number, false).view()) + " in <dpi"
+        + std::to_string(unusable.resolution_dpi) + ">: " + std::to_string(unusable.value) + " is outside "
+        + std::to_string(range.min) + ".." + std::to_string(range.max);
 }
 
 int CheckPaperBlock(const char* resolution_block, int photo_black, int position, int color_output)

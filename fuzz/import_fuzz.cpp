@@ -1,7 +1,9 @@
 // Fuzz target over Import's check of a chosen advanced-definitions file. Whatever the bytes, the
 // check stays inside its buffers; a text it accepts is one the store accepts, splits into 44
-// slots whose values all lie in their ranges, and rewrites (from the slots, as OK does) into a
-// text that the check accepts again with the same values.
+// slots whose values all lie in the ranges a plot can use, and rewrites (from the slots, as OK
+// does) into a text that the check accepts again with the same values. A text that the store
+// accepts but the check refuses has a value out of its range, and the check names that value
+// as the slots read it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -34,13 +36,37 @@ std::array<Values, kPaperSlotCount> AllSlotValues()
     return all;
 }
 
+bool InRange(int value, std::size_t index)
+{
+    return value >= kPaperValueRanges[index].min && value <= kPaperValueRanges[index].max;
+}
+
+// The named value is the one its paper's slot holds, and it lies outside its range.
+void NamedValueIsUnusable(const std::string& text, const UnusableValue& unusable)
+{
+    if (unusable.value_index >= kPaperValueCount || unusable.paper_number < 1 || unusable.paper_number > kPaperCount
+        || (unusable.resolution_dpi != 360 && unusable.resolution_dpi != 720)
+        || InRange(unusable.value, unusable.value_index) || DescribeUnusableValue(unusable).empty()) {
+        __builtin_trap();
+    }
+    SplitDefinitionText(text.c_str());
+    const Values v = SlotValues(static_cast<float>(unusable.resolution_dpi), unusable.paper_number);
+    if (v[unusable.value_index] != unusable.value) {
+        __builtin_trap();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // Import reads the file's bytes as a text that ends at its first NUL.
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (!CheckImportedText(text.c_str())) {
+    UnusableValue unusable{0, 0, kPaperValueCount, 0};
+    if (!CheckImportedText(text.c_str(), &unusable)) {
+        if (CheckDefinitionText(text.c_str())) {
+            NamedValueIsUnusable(text, unusable);
+        }
         return 0;
     }
     if (!CheckDefinitionText(text.c_str())) {
@@ -50,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto imported = AllSlotValues();
     for (const Values& v : imported) {
         for (std::size_t i = 0; i < v.size(); ++i) {
-            if (v[i] < kPaperValueRanges[i].min || v[i] > kPaperValueRanges[i].max) {
+            if (!InRange(v[i], i)) {
                 __builtin_trap();
             }
         }

@@ -63,11 +63,16 @@ std::int64_t integer_field(const json& value, const std::string& field, std::int
 }
 
 // The host's own table of the values each custom item may take: positions in the driver's
-// lists (paper types, gamma, colour mode, platen gap, back tension), adjustments in their
-// units, switches and colours. The driver publishes the items' names and defaults (the custom
-// capabilities and configuration of its DRC file), not their ranges, so the host keeps these
-// as it knows the printer family. Names ending in "_" take the resolution suffix "360" or
-// "720". An item not named here takes any 32-bit value.
+// lists (paper types, colour mode), switches and colours. The driver publishes the items'
+// names and defaults (the custom capabilities and configuration of its DRC file), not their
+// ranges, so the host keeps these as it knows the printer family. Names ending in "_" take the
+// resolution suffix "360" or "720". An item not named here takes any 32-bit value.
+//
+// The per-paper items take every value that the driver's dialogs can write, and those include
+// what an imported advanced-definitions file brings: any value a plot can use. Bidirectional
+// printing and the gamma, mono gamma, back tension and platen gap positions are therefore
+// free (the device reads a position outside its list as the first row); the adjustments keep
+// the ranges the print-command module takes, which are also the only ones an Import lets in.
 struct ItemRange {
     std::u16string_view name;
     std::int64_t low;
@@ -90,16 +95,11 @@ constexpr ItemRange kItemRanges[] = {
     {u"ColorCorrectMode", 0, 1},
     {u"CartrigeOpt", 0, 1},
     {u"Color10Mode", 0, 1},
-    {u"GammaMode_", 0, 1},
-    {u"BothSideProcess_", 0, 1},
     {u"FeedOffset_", -70, 70},
     {u"InkDensity_", -50, 50},
     {u"PathDelayTime_", 0, 50},
     {u"PaperThick_", 1, 15},
     {u"VacuumIndex_", 0, 4},
-    {u"PlatenGapMode_", 0, 4},
-    {u"MonoGammaMode_", 0, 4},
-    {u"RollTensionMode_", 0, 3},
 };
 
 bool names_item(std::u16string_view pattern, std::u16string_view name)

@@ -14,9 +14,9 @@
 // Every field is optional; what a file leaves out keeps the loaded default. Names are those
 // of the capabilities (media sources, sizes, entries) and of the configuration's custom items;
 // a custom item takes a JSON boolean for a boolean item and an integer for a long item, within
-// the range the driver's dialogs allow for it. Anything else -- an unknown field or name, a
-// value of the wrong kind or out of range, a size on another source -- is refused with an
-// error that names the field; nothing of the file is applied then.
+// the range of what the driver's dialogs can write into it. Anything else -- an unknown field
+// or name, a value of the wrong kind or out of range, a size on another source -- is refused
+// with an error that names the field; nothing of the file is applied then.
 #pragma once
 
 #include <stdexcept>

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 #include <stdexcept>
@@ -589,16 +591,24 @@ TEST_F(CustomConfigure, ImportMessages)
         fs::path file;
         std::optional<std::string> content;  // written first
         std::u16string message;              // empty: imported
+        std::uintmax_t size = 0;             // the file extended (sparse) to this size when not 0
     };
     const Case cases[] = {
         {"the working file itself", WorkingFile(), std::nullopt, u"You cannot import the selected file."},
         {"another name", elsewhere / "other.px_", in_range, u"You cannot import this kind of file."},
-        {"values out of range", elsewhere / "zanto36X58X.px_", valid, u"Contents of the selected file are incorrect."},
+        // Drying time -13 is the first value no plot could use (paper 1 at 360 dpi).
+        {"a value no plot could use", elsewhere / "zanto36X58X.px_", valid,
+         u"Contents of the selected file are incorrect.\n<delaytime> of <paper01> in <dpi360>: -13 is outside "
+         u"0..50"},
         {"invalid", elsewhere / "ZANTO36X58X.PX_", std::string("<zanto></zanto>"),
          u"Contents of the selected file are incorrect."},
         {"too large", elsewhere / "zanto36X58X.px_", in_range + std::string(50000, ' '),
          u"Contents of the selected file are incorrect."},
-        {"a pipe is never opened", elsewhere / "pipe" / "zanto36X58X.px_", std::nullopt,
+        // Its low 32 bits are the size of the valid text it begins with.
+        {"4 GiB and a valid text", elsewhere / "zanto36X58X.px_", in_range,
+         u"Contents of the selected file are incorrect.", (std::uintmax_t{1} << 32) + in_range.size()},
+        // Nobody ever opens the pipe's other end: an open that waited for it would hang here.
+        {"a pipe at the chosen path", elsewhere / "pipe" / "zanto36X58X.px_", std::nullopt,
          u"The selected file cannot be read."},
         {"valid, other letter case", elsewhere / "ZANTO36X58X.PX_", in_range, u""},
     };
@@ -611,6 +621,9 @@ TEST_F(CustomConfigure, ImportMessages)
         fs::remove(elsewhere / "ZANTO36X58X.PX_");
         if (c.content) {
             WriteFile(c.file, *c.content);
+        }
+        if (c.size != 0) {
+            fs::resize_file(c.file, c.size);
         }
         const std::string before = ReadFile(WorkingFile());
         ASSERT_FALSE(Run({ImportFile(c.file), Cancel()}));
@@ -641,10 +654,22 @@ TEST_F(CustomConfigure, ImportLoadsTheCurrentPaper)
         int paper;  // its number in the file
         store_test::Values values;
         int gamma_selection;  // the mono gamma for a flagged monochrome paper, else the gamma
+        bool bidirectional = false;  // the check box afterwards
     };
     const Case cases[] = {
         {"flagged monochrome paper", kMono360, u"PaperKindMode_mk_mono", 3, 16, {0, 0, -12, 34, 56, 3, 2, 11, 1, 4}, 4},
         {"colour paper", kPalette360, u"PaperKindMode_mk_color", 2, 3, {0, 0, 12, 3, -56, 1, 2, 5, 3, 2}, 0},
+        // Values the dialogs never write but a plot can use: bidirectional 2 leaves the box as it
+        // was (checked, from the item) and is stored as it is, like the positions outside their
+        // lists; the adjustments at the ends of their ranges.
+        {"values outside the dialogs' lists",
+         kPalette360,
+         u"PaperKindMode_mk_color",
+         2,
+         3,
+         {7, 2, -50, 50, -70, 4, -1, 15, 99, INT_MIN},
+         -1,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -658,9 +683,10 @@ TEST_F(CustomConfigure, ImportLoadsTheCurrentPaper)
                   }));
         ASSERT_TRUE(Run({ImportFile(file), Look([&](HWND d) {
                              EXPECT_EQ(Selection(d, kGammaList), c.gamma_selection);
-                             EXPECT_FALSE(Checked(d, kBidirectional));
+                             EXPECT_EQ(Checked(d, kBidirectional), c.bidirectional);
                          }),
                          Ok()}));
+        EXPECT_TRUE(Boxes().empty());
         EXPECT_EQ(Items(kNames360), c.values);
     }
 }
@@ -700,6 +726,84 @@ TEST_F(CustomConfigure, ExportMessages)
     ASSERT_TRUE(Run({ExportTo(folder_ / "locked" / "x.px_"), Ok()}));
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, u"The advanced definitions file could not be exported.");
+}
+
+TEST_F(CustomConfigure, OkExportImportGivesBackTheSameBytes)
+{
+    // Distinct values on every paper: the positions and bidirectional printing outside the
+    // dialogs' lists, the adjustments folded into the ranges a plot can use.
+    const auto usable = [](int dpi, int paper) {
+        store_test::Values v = store_test::DistinctValues(dpi, paper);
+        v[2] = std::abs(v[2]) % 101 - 50;  // density
+        v[3] = std::abs(v[3]) % 51;        // drying time
+        v[4] = std::abs(v[4]) % 141 - 70;  // feed
+        v[5] = paper % 5;                  // suction
+        v[7] = std::abs(v[7]) % 15 + 1;    // thickness
+        return v;
+    };
+    const std::string text =
+        store_test::CanonicalText([&](int dpi, int paper) { return store_test::ValueLine(usable(dpi, paper)); });
+    fs::create_directories(folder_ / "in");
+    fs::create_directories(folder_ / "backup");
+    WriteFile(folder_ / "in" / "zanto36X58X.px_", text);
+    configure(kPalette360);
+
+    ASSERT_TRUE(Run({ImportFile(folder_ / "in" / "zanto36X58X.px_"), Ok()}));
+    const std::string after_ok = ReadFile(WorkingFile());
+    EXPECT_EQ(after_ok, text);
+    EXPECT_EQ(Items(kNames360), usable(360, 1));
+    EXPECT_EQ(Items(kNames720), usable(720, 1));
+
+    ASSERT_TRUE(
+        Run({ExportTo(folder_ / "backup" / "x.px_"), ImportFile(folder_ / "backup" / "zanto36X58X.px_"), Ok()}));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(ReadFile(folder_ / "backup" / "zanto36X58X.px_"), after_ok);
+    EXPECT_EQ(ReadFile(WorkingFile()), after_ok);
+    EXPECT_EQ(Items(kNames360), usable(360, 1));
+    EXPECT_EQ(Items(kNames720), usable(720, 1));
+}
+
+TEST_F(CustomConfigure, FileDialogsAreAskedForAsTheDriverDefinesThem)
+{
+    ASSERT_TRUE(Run({Ok()}));  // Export shows its dialog only after a confirmed OK
+    struct Case {
+        const char* name;
+        int button;
+        bool save;
+        std::u16string title;
+        std::u16string file_name;
+        DWORD flags;
+    };
+    const Case cases[] = {
+        {"Export", kExport, true, u"Select Folder", u"zanto36X58X.px_", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT},
+        {"Import", kImport, false, u"Select Advanced Definitions File to Import", u"*.px_",
+         OFN_FILEMUSTEXIST | OFN_HIDEREADONLY},
+    };
+    const std::vector<std::pair<std::u16string, std::u16string>> filters = {
+        {u"Advanced Definitions (zanto36X58X.px_)", u"*.px_"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvwin::headless_backend().clear();
+        HWND dialog = nullptr;
+        // No answer is queued: the file dialog is cancelled and nothing else happens.
+        ASSERT_TRUE(Run({[&](HWND d) {
+                             dialog = d;
+                             Click(c.button)(d);
+                         },
+                         Ok()}));
+        const auto requests = kvwin::headless_backend().file_dialogs();
+        ASSERT_EQ(requests.size(), 1u);
+        const kvwin::FileDialogRequest& r = requests[0];
+        EXPECT_EQ(r.owner, dialog);  // made without a parent: the active window owns it
+        EXPECT_EQ(r.save, c.save);
+        EXPECT_EQ(r.title, c.title);
+        EXPECT_EQ(r.filters, filters);
+        EXPECT_EQ(r.initial_folder, u"c:\\");
+        EXPECT_EQ(r.file_name, c.file_name);
+        EXPECT_EQ(r.default_extension, u"px_");
+        EXPECT_EQ(r.flags, c.flags | OFN_EXPLORER);  // the framework adds the Explorer style
+        EXPECT_TRUE(Boxes().empty());
+    }
 }
 
 TEST_F(CustomConfigure, PaperConfigTyping)

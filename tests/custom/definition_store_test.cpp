@@ -240,6 +240,13 @@ TEST_F(StoreOpenTest, FileLayer)
     EXPECT_EQ(FileWriteAll(file, "x", 1), 0u);  // opened for reading only
     EXPECT_EQ(FileClose(file), TRUE);
     EXPECT_EQ(ReadWorkingFile(), "0123456789");
+
+    // A size beyond 32 bits is no size at all, never its low part (a sparse file takes no room).
+    fs::resize_file(WorkingFile(), (std::uintmax_t{1} << 32) + 10);
+    file = FileOpenRead(path.c_str());
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FileGetSize(file), INVALID_FILE_SIZE);
+    EXPECT_EQ(FileClose(file), TRUE);
 }
 
 TEST_F(StoreOpenTest, WholeFileReads)
@@ -252,21 +259,30 @@ TEST_F(StoreOpenTest, WholeFileReads)
     struct Case {
         const char* name;
         fs::path path;
-        std::string content;  // written first when not empty
+        std::string content;      // written first when not empty
+        std::uintmax_t size = 0;  // then extended to this size (sparse) when not 0
         DefinitionFileRead result;
     };
     const std::vector<Case> cases = {
-        {"plain file", fs::path(folder_) / "a.px_", good, DefinitionFileRead::Read},
-        {"45055 bytes", fs::path(folder_) / "b.px_", std::string(45055, 'x'), DefinitionFileRead::Read},
-        {"45056 bytes", fs::path(folder_) / "c.px_", std::string(45056, 'x'), DefinitionFileRead::TooLarge},
-        {"missing", fs::path(folder_) / "none.px_", "", DefinitionFileRead::CannotOpen},
-        {"a pipe is never opened", fifo, "", DefinitionFileRead::CannotOpen},
-        {"a folder", folder, "", DefinitionFileRead::CannotOpen},
+        {"plain file", fs::path(folder_) / "a.px_", good, 0, DefinitionFileRead::Read},
+        {"45055 bytes", fs::path(folder_) / "b.px_", std::string(45055, 'x'), 0, DefinitionFileRead::Read},
+        {"45056 bytes", fs::path(folder_) / "c.px_", std::string(45056, 'x'), 0, DefinitionFileRead::TooLarge},
+        // Its low 32 bits would pass for a size that fits, and the good text would be read.
+        {"4 GiB and a good text", fs::path(folder_) / "d.px_", good, (std::uintmax_t{1} << 32) + good.size(),
+         DefinitionFileRead::TooLarge},
+        {"missing", fs::path(folder_) / "none.px_", "", 0, DefinitionFileRead::CannotOpen},
+        // Nobody ever writes into the pipe: an open that waited for a writer would never return.
+        {"a pipe is opened without waiting and refused", fifo, "", 0, DefinitionFileRead::CannotOpen},
+        {"a character device", "/dev/zero", "", 0, DefinitionFileRead::CannotOpen},
+        {"a folder", folder, "", 0, DefinitionFileRead::CannotOpen},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.content.empty()) {
             std::ofstream(c.path, std::ios::binary) << c.content;
+        }
+        if (c.size != 0) {
+            fs::resize_file(c.path, c.size);
         }
         std::vector<char> buffer(kDefinitionTextSize, '?');
         const std::u16string path = Wide(c.path.string());

@@ -1,8 +1,10 @@
 // What the store writes and what Import accepts: every text the store can build passes its own
-// validation, an imported text must also hold values in range, and the slots rebuild the file.
+// validation, an imported text must also hold values a plot can use, and the slots rebuild the
+// file.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,26 +54,70 @@ TEST(StoreWrites, SlotLinesRebuildTheFileCanonically)
     EXPECT_EQ(rebuilt, DistinctText());
 }
 
-TEST(StoreImportCheck, ValuesOutsideTheirRangesAreRefused)
+TEST(StoreImportCheck, OnlyValuesNoPlotCouldUseAreRefusedAndNamed)
 {
-    // Each value at both ends of its range and one past each end, in one paper of the text.
-    const char* const kTags[] = {"gamma",  "bothway",     "inkdensity", "delaytime", "feedoffset",
-                                 "vacuum", "rolltension", "paperthick", "gap",       "mono"};
+    // Bidirectional printing and the list positions take anything (the device prints any
+    // non-zero bothway bidirectionally and reads a position outside its list as row 0); the
+    // adjustments only what the print-command module takes in its quality record.
+    struct Case {
+        std::size_t index;
+        int value;
+        const char* refusal;  // the value named in the text's place, or null when it is accepted
+    };
+    const Case cases[] = {
+        {0, INT_MIN, nullptr},
+        {0, INT_MAX, nullptr},
+        {1, 2, nullptr},
+        {1, INT_MIN, nullptr},
+        {2, -50, nullptr},
+        {2, -51, "<inkdensity> of <paper22> in <dpi%d>: -51 is outside -50..50"},
+        {2, 50, nullptr},
+        {2, 51, "<inkdensity> of <paper22> in <dpi%d>: 51 is outside -50..50"},
+        {3, 0, nullptr},
+        {3, -1, "<delaytime> of <paper22> in <dpi%d>: -1 is outside 0..50"},
+        {3, 50, nullptr},
+        {3, 51, "<delaytime> of <paper22> in <dpi%d>: 51 is outside 0..50"},
+        {4, -70, nullptr},
+        {4, -71, "<feedoffset> of <paper22> in <dpi%d>: -71 is outside -70..70"},
+        {4, 70, nullptr},
+        {4, 71, "<feedoffset> of <paper22> in <dpi%d>: 71 is outside -70..70"},
+        {5, 0, nullptr},
+        {5, -1, "<vacuum> of <paper22> in <dpi%d>: -1 is outside 0..4"},
+        {5, 4, nullptr},
+        {5, 5, "<vacuum> of <paper22> in <dpi%d>: 5 is outside 0..4"},
+        {6, -1, nullptr},
+        {6, INT_MAX, nullptr},
+        {7, 1, nullptr},
+        {7, 0, "<paperthick> of <paper22> in <dpi%d>: 0 is outside 1..15"},
+        {7, 15, nullptr},
+        {7, 16, "<paperthick> of <paper22> in <dpi%d>: 16 is outside 1..15"},
+        {8, -5, nullptr},
+        {8, 99, nullptr},
+        {9, 5, nullptr},
+        {9, INT_MIN, nullptr},
+    };
     const Values base = {1, 1, 0, 0, 0, 0, 0, 1, 0, 3};
-    for (std::size_t i = 0; i < base.size(); ++i) {
-        const PaperValueRange range = kPaperValueRanges[i];
-        struct Case {
-            int value;
-            int accepted;
-        };
-        for (const Case c : {Case{range.min, 1}, Case{range.max, 1}, Case{range.min - 1, 0}, Case{range.max + 1, 0}}) {
-            for (int dpi : {360, 720}) {
-                Values line = base;
-                line[i] = c.value;
-                const std::string text =
-                    CanonicalText([&](int d, int paper) { return ValueLine(d == dpi && paper == 22 ? line : base); });
-                EXPECT_EQ(CheckImportedText(text.c_str()), c.accepted) << kTags[i] << " = " << c.value << " at " << dpi;
+    for (const Case& c : cases) {
+        for (int dpi : {360, 720}) {
+            SCOPED_TRACE(testing::Message() << "value " << c.index << " = " << c.value << " at " << dpi);
+            Values line = base;
+            line[c.index] = c.value;
+            const std::string text =
+                CanonicalText([&](int d, int paper) { return ValueLine(d == dpi && paper == 22 ? line : base); });
+            UnusableValue unusable{-1, -1, kPaperValueCount, -1};
+            EXPECT_EQ(CheckImportedText(text.c_str(), &unusable), c.refusal ? 0 : 1);
+            EXPECT_EQ(CheckImportedText(text.c_str()), c.refusal ? 0 : 1);
+            if (!c.refusal) {
+                EXPECT_EQ(unusable.value_index, kPaperValueCount);  // untouched
+                continue;
             }
+            EXPECT_EQ(unusable.resolution_dpi, dpi);
+            EXPECT_EQ(unusable.paper_number, 22);
+            EXPECT_EQ(unusable.value_index, c.index);
+            EXPECT_EQ(unusable.value, c.value);
+            char expected[128];
+            std::snprintf(expected, sizeof expected, c.refusal, dpi);
+            EXPECT_EQ(DescribeUnusableValue(unusable), expected);
         }
     }
 }
@@ -82,9 +128,15 @@ TEST(StoreImportCheck, FollowsValidationAndTheDefaults)
     EXPECT_EQ(CheckImportedText(nullptr), 0);
     EXPECT_EQ(CheckImportedText(""), 0);
     // Valid in form but with a number that reads out of range.
-    EXPECT_EQ(CheckImportedText(ReplaceAfter(DefaultText(), "<paper05>", "<gap>0", "<gap>007").c_str()), 0);
+    EXPECT_EQ(CheckImportedText(ReplaceAfter(DefaultText(), "<paper05>", "<vacuum>0", "<vacuum>007").c_str()), 0);
     // Forms that read in range are accepted as the slots would read them.
-    EXPECT_EQ(CheckImportedText(ReplaceAfter(DefaultText(), "<paper05>", "<gap>0", "<gap> +4x").c_str()), 1);
+    EXPECT_EQ(CheckImportedText(ReplaceAfter(DefaultText(), "<paper05>", "<vacuum>0", "<vacuum> +4x").c_str()), 1);
+    // The first value that no plot could use is the one named: 360 dpi before 720, papers in order.
+    const std::string two = ReplaceAfter(ReplaceAfter(DefaultText(), "<dpi720>", "<vacuum>0", "<vacuum>9"), "<paper03>",
+                                         "<delaytime>0", "<delaytime>-2");
+    UnusableValue unusable{};
+    EXPECT_EQ(CheckImportedText(two.c_str(), &unusable), 0);
+    EXPECT_EQ(DescribeUnusableValue(unusable), "<delaytime> of <paper03> in <dpi360>: -2 is outside 0..50");
     // The first of two blocks of a paper counts, as for the slots.
     const std::string doubled =
         ReplaceAfter(DefaultText(), "<dpi360>", "<paper01>",

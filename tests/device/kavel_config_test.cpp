@@ -90,6 +90,8 @@ TEST(DeviceKavelConfig, BrokenConfigurationsNameTheField)
         {R"cfg({"custom": {"Gamma": 1}})cfg", "custom.Gamma: no such custom item"},
         {R"cfg({"custom": {"PaperThick_360": 0}})cfg", "custom.PaperThick_360: 0 is out of range 1..15"},
         {R"cfg({"custom": {"FeedOffset_720": 71}})cfg", "custom.FeedOffset_720: 71 is out of range -70..70"},
+        {R"cfg({"custom": {"InkDensity_360": -51}})cfg", "custom.InkDensity_360: -51 is out of range -50..50"},
+        {R"cfg({"custom": {"VacuumIndex_720": 5}})cfg", "custom.VacuumIndex_720: 5 is out of range 0..4"},
         {R"cfg({"custom": {"PaperKindMode_pk_mono": 4}})cfg", "custom.PaperKindMode_pk_mono: 4 is out of range 0..3"},
         {R"cfg({"custom": {"RASTER_ChangeColor": 1}})cfg", "custom.RASTER_ChangeColor: must be true or false"},
         {R"cfg({"custom": {"RASTER_RGB_Back_Color": 16777216}})cfg",

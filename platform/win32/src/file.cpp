@@ -73,6 +73,7 @@ DWORD error_from_errno(int error, const std::string& path)
     case EDQUOT: return ERROR_DISK_FULL;
     case EBADF: return ERROR_INVALID_HANDLE;
     case EPIPE: return ERROR_BROKEN_PIPE;
+    case ENXIO: return ERROR_PIPE_NOT_CONNECTED;  // nobody at the other end (a FIFO nobody reads)
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     case EINVAL: return ERROR_INVALID_PARAMETER;
     default: return ERROR_ACCESS_DENIED;
@@ -85,6 +86,23 @@ int open_retry(const char* path, int flags, mode_t mode = 0666)
     do {
         fd = open(path, flags, mode);
     } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Opens without waiting for the other end of a FIFO (CreateFileW never waits for a pipe), then
+// makes the descriptor blocking again so that reads and writes wait as they always did.
+int open_without_waiting(const char* path, int flags, mode_t mode = 0666)
+{
+    const int fd = open_retry(path, flags | O_NONBLOCK, mode);
+    if (fd >= 0) {
+        const int status = fcntl(fd, F_GETFL);
+        if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+            const int error = errno;
+            close(fd);
+            errno = error;
+            return -1;
+        }
+    }
     return fd;
 }
 
@@ -146,23 +164,23 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWO
     bool existed = false;
     int fd = -1;
     switch (disposition) {
-    case CREATE_NEW: fd = open_retry(path.c_str(), flags | O_CREAT | O_EXCL); break;
+    case CREATE_NEW: fd = open_without_waiting(path.c_str(), flags | O_CREAT | O_EXCL); break;
     case CREATE_ALWAYS: {
         struct stat st {};
         existed = lstat(path.c_str(), &st) == 0;
-        fd = open_retry(path.c_str(), flags | O_CREAT | O_TRUNC | O_NOFOLLOW);
+        fd = open_without_waiting(path.c_str(), flags | O_CREAT | O_TRUNC | O_NOFOLLOW);
         break;
     }
-    case OPEN_EXISTING: fd = open_retry(path.c_str(), flags); break;
+    case OPEN_EXISTING: fd = open_without_waiting(path.c_str(), flags); break;
     case OPEN_ALWAYS:
         // An existing file is opened as it is; a new one is never created through a link.
-        fd = open_retry(path.c_str(), flags);
+        fd = open_without_waiting(path.c_str(), flags);
         existed = fd >= 0;
         if (fd < 0 && errno == ENOENT) {
-            fd = open_retry(path.c_str(), flags | O_CREAT | O_EXCL);
+            fd = open_without_waiting(path.c_str(), flags | O_CREAT | O_EXCL);
             if (fd < 0 && errno == EEXIST) {
                 // Created by someone else meanwhile, or a dangling link that must not be followed.
-                fd = open_retry(path.c_str(), flags);
+                fd = open_without_waiting(path.c_str(), flags);
                 existed = fd >= 0;
                 if (fd < 0 && errno == ENOENT) {
                     errno = ELOOP;
@@ -175,7 +193,7 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWO
             SetLastError(ERROR_INVALID_PARAMETER);
             return INVALID_HANDLE_VALUE;
         }
-        fd = open_retry(path.c_str(), flags | O_TRUNC | O_NOFOLLOW);
+        fd = open_without_waiting(path.c_str(), flags | O_TRUNC | O_NOFOLLOW);
         break;
     default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
     }
@@ -268,6 +286,27 @@ DWORD GetFileSize(HANDLE file, LPDWORD size_high)
     }
     SetLastError(NO_ERROR);
     return static_cast<DWORD>(size & 0xFFFFFFFFu);
+}
+
+DWORD GetFileType(HANDLE file)
+{
+    FileObject* object = file_of(file);
+    struct stat st {};
+    if (object == nullptr || fstat(object->fd, &st) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FILE_TYPE_UNKNOWN;
+    }
+    SetLastError(NO_ERROR);
+    if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) {
+        return FILE_TYPE_DISK;
+    }
+    if (S_ISCHR(st.st_mode)) {
+        return FILE_TYPE_CHAR;
+    }
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        return FILE_TYPE_PIPE;
+    }
+    return FILE_TYPE_UNKNOWN;
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWORD method)

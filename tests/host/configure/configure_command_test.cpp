@@ -211,6 +211,55 @@ TEST_F(ConfigureCommand, ATemporaryFolderThatCannotHoldTheWorkingFileStillStores
     }
 }
 
+// An advanced-definitions file with the same value line for every paper at both resolutions.
+std::string definitions_file(const std::string& value_line)
+{
+    std::string text = "<zanto>\n";
+    for (const char* dpi : {"dpi360", "dpi720"}) {
+        text += std::string("<") + dpi + ">\n";
+        for (int n = 1; n <= 22; ++n) {
+            const std::string paper = std::string("paper") + (n < 10 ? "0" : "") + std::to_string(n);
+            text += "<" + paper + ">" + value_line + "</" + paper + ">\n";
+        }
+        text += std::string("</") + dpi + ">\n";
+    }
+    return text + "</zanto>\n";
+}
+
+TEST_F(ConfigureCommand, AnImportedBidirectionalTwoIsWrittenAndPlots)
+{
+    // Bidirectional printing 2 and list positions outside their lists: values the dialogs never
+    // write themselves, but that an imported file brings and a plot can use.
+    const fs::path imported = scratch_.path() / "in" / "zanto36X58X.px_";
+    fs::create_directories(imported.parent_path());
+    write_file(imported,
+               definitions_file("<gamma>5</gamma><bothway>2</bothway><inkdensity>0</inkdensity>"
+                                "<delaytime>0</delaytime><feedoffset>0</feedoffset><vacuum>0</vacuum>"
+                                "<rolltension>9</rolltension><paperthick>1</paperthick><gap>-1</gap>"
+                                "<mono>12</mono>"));
+    const RunResult result = configure_with_script("file \"" + imported.string() + "\"\nclick 1033\nclick 1\n");
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+
+    const json custom = json::parse(read_file(config())).at("custom");
+    for (const char* dpi : {"360", "720"}) {
+        SCOPED_TRACE(dpi);
+        EXPECT_EQ(custom.at(std::string("BothSideProcess_") + dpi), 2);
+        EXPECT_EQ(custom.at(std::string("GammaMode_") + dpi), 5);
+        EXPECT_EQ(custom.at(std::string("RollTensionMode_") + dpi), 9);
+        EXPECT_EQ(custom.at(std::string("PlatenGapMode_") + dpi), -1);
+        EXPECT_EQ(custom.at(std::string("MonoGammaMode_") + dpi), 12);
+    }
+
+    // The configuration loads again and plots bidirectionally, the positions read as row 0.
+    Page page;
+    const json records = plot("imported", page);
+    EXPECT_EQ(middle(page), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(records.at("InitJob").at("setup").at("mode_flags").get<int>() & 4, 4);
+    EXPECT_EQ(records.at("InitJob").at("quality").at("back_tension"), 0);
+    EXPECT_EQ(records.at("InitJob").at("quality").at("platen_gap"), 0);
+    EXPECT_EQ(records.at("InitPage").at("color").at("gamma_value"), 180);
+}
+
 TEST_F(ConfigureCommand, CancelWritesNothing)
 {
     const RunResult result = configure_with_script("select 1002 #3\nclick 1028\nkey Escape\n");

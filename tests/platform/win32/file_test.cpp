@@ -11,6 +11,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -280,6 +282,89 @@ TEST_F(Win32Files, ReadWriteSizeAndSeek)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_FALSE(ReadFile(h, buffer, 1, &done, nullptr));
     EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
+}
+
+// What a handle is open on. The pipe cases open a FIFO that nobody ever opens at the other end:
+// an open that waited for it would never come back.
+TEST_F(Win32Files, FileTypes)
+{
+    write("plain", "x");
+    ASSERT_EQ(mkfifo(posix("fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::u16string path;
+        DWORD access;
+        DWORD type;
+    };
+    const Case cases[] = {
+        {"a plain file", wide("plain"), GENERIC_READ, FILE_TYPE_DISK},
+        {"a plain file for writing", wide("plain"), GENERIC_READ | GENERIC_WRITE, FILE_TYPE_DISK},
+        {"a character device", u"/dev/null", GENERIC_READ | GENERIC_WRITE, FILE_TYPE_CHAR},
+        {"a FIFO that nobody writes", wide("fifo"), GENERIC_READ, FILE_TYPE_PIPE},
+        {"a FIFO with both ends", wide("fifo"), GENERIC_READ | GENERIC_WRITE, FILE_TYPE_PIPE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HANDLE h = CreateFileW(c.path.c_str(), c.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        SetLastError(12345);
+        EXPECT_EQ(GetFileType(h), c.type);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(NO_ERROR));
+        ASSERT_TRUE(CloseHandle(h));
+        // A closed handle is no longer a file.
+        SetLastError(12345);
+        EXPECT_EQ(GetFileType(h), static_cast<DWORD>(FILE_TYPE_UNKNOWN));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    }
+    int stack_object = 0;
+    for (HANDLE h : {INVALID_HANDLE_VALUE, static_cast<HANDLE>(nullptr), static_cast<HANDLE>(&stack_object)}) {
+        SetLastError(12345);
+        EXPECT_EQ(GetFileType(h), static_cast<DWORD>(FILE_TYPE_UNKNOWN));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    }
+}
+
+TEST_F(Win32Files, APipeOpensWithoutWaitingAndItsTransfersWait)
+{
+    ASSERT_EQ(mkfifo(posix("fifo").c_str(), 0600), 0);
+    const std::u16string fifo = wide("fifo");
+    // Nobody reads: writing cannot start, and the open says so at once instead of waiting.
+    SetLastError(0);
+    EXPECT_EQ(CreateFileW(fifo.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_NOT_CONNECTED));
+    // Nobody writes: the reader opens at once and finds no data.
+    HANDLE reader = CreateFileW(fifo.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    char byte = 0;
+    DWORD done = 7;
+    EXPECT_TRUE(ReadFile(reader, &byte, 1, &done, nullptr));
+    EXPECT_EQ(done, 0u);
+    HANDLE writer = CreateFileW(fifo.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+
+    // Far more than the pipe holds: each side must wait for the other, as after a plain open.
+    std::vector<char> sent(4 << 20);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        sent[i] = static_cast<char>(i * 7 + i / 4096);
+    }
+    BOOL wrote = FALSE;
+    DWORD written = 0;
+    std::thread writing([&] {
+        wrote = WriteFile(writer, sent.data(), static_cast<DWORD>(sent.size()), &written, nullptr);
+        CloseHandle(writer);  // the reader sees the end of the data, whatever happened
+    });
+    std::vector<char> received(sent.size());
+    DWORD read = 0;
+    const BOOL got = ReadFile(reader, received.data(), static_cast<DWORD>(received.size()), &read, nullptr);
+    writing.join();
+    EXPECT_TRUE(wrote);
+    EXPECT_EQ(written, sent.size());
+    EXPECT_TRUE(got);
+    EXPECT_EQ(read, sent.size());
+    EXPECT_TRUE(received == sent);
+    CloseHandle(reader);
 }
 
 TEST_F(Win32Files, AccessRightsAreEnforced)

@@ -3,7 +3,8 @@
 // Sharing modes are accepted and not enforced: processes that must not use one file at the
 // same time take a lock on it (LockFileEx). Creating or truncating a file never follows a
 // symbolic link at the last component of the path; FILE_FLAG_OPEN_REPARSE_POINT refuses such
-// a link for every disposition.
+// a link for every disposition. Opening never waits for the other end of a pipe (FIFO), as on
+// Windows; reads and writes on the handle wait as usual.
 #pragma once
 
 #include "win32/types.h"
@@ -43,6 +44,11 @@
 #define INVALID_SET_FILE_POINTER (static_cast<DWORD>(-1))
 #define INVALID_FILE_ATTRIBUTES (static_cast<DWORD>(-1))
 
+#define FILE_TYPE_UNKNOWN 0x0000
+#define FILE_TYPE_DISK 0x0001
+#define FILE_TYPE_CHAR 0x0002
+#define FILE_TYPE_PIPE 0x0003
+
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
 #define FILE_END 2
@@ -67,7 +73,8 @@ struct OVERLAPPED {
 using LPOVERLAPPED = OVERLAPPED*;
 
 // INVALID_HANDLE_VALUE on failure. CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS
-// when the file was there, 0 otherwise.
+// when the file was there, 0 otherwise. A pipe opened for writing only while nobody reads it
+// is refused with ERROR_PIPE_NOT_CONNECTED; opened for reading it answers at once.
 KV_API HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRIBUTES security,
                           DWORD disposition, DWORD flags, HANDLE template_file);
 // Synchronous only: an OVERLAPPED answers ERROR_INVALID_PARAMETER. Reading at the end of
@@ -75,6 +82,11 @@ KV_API HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share_mode, LPSECURI
 KV_API BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPED overlapped);
 KV_API BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPED overlapped);
 KV_API DWORD GetFileSize(HANDLE file, LPDWORD size_high);
+// What the handle is open on: FILE_TYPE_DISK (a plain file or a disk device), FILE_TYPE_CHAR
+// (a character device such as a terminal), FILE_TYPE_PIPE (a FIFO or a socket),
+// FILE_TYPE_UNKNOWN (anything else, last error NO_ERROR; or not an open file handle,
+// ERROR_INVALID_HANDLE).
+KV_API DWORD GetFileType(HANDLE file);
 KV_API DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWORD method);
 KV_API BOOL FlushFileBuffers(HANDLE file);
 // Cuts or extends the file at the current file position.
