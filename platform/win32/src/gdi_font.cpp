@@ -4,8 +4,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -15,8 +18,22 @@
 namespace kvwin::gdi {
 namespace {
 
-constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kDefaultBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+struct FaceFiles {
+    const char* regular;
+    const char* bold;
+};
+
+// The faces tried when no file is named, best first. Scaled to the template's average width,
+// Liberation Sans keeps the proportions of the templates' "MS Sans Serif" (small letters as
+// narrow against the capitals), so a text that fitted its control for the templates' designers
+// fits here. DejaVu Sans, wider in its small letters, runs a few pixels long: the fallback.
+constexpr FaceFiles kDefaultFaces[] = {
+    {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+     "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"},
+    {"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+     "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
+};
 
 struct Glyph {
     int left = 0;  // from the pen position to the first column
@@ -63,7 +80,26 @@ std::string chosen_file(const Engine& e)
         return e.file;
     }
     const char* env = std::getenv("KV_FONT_FILE");
-    return env != nullptr && *env != '\0' ? env : kDefaultFont;
+    if (env != nullptr && *env != '\0') {
+        return env;
+    }
+    for (const FaceFiles& face : kDefaultFaces) {
+        if (access(face.regular, R_OK) == 0) {
+            return face.regular;
+        }
+    }
+    return kDefaultFaces[std::size(kDefaultFaces) - 1].regular;  // missing too: the message names it
+}
+
+// The bold companion of a default face; a file named by the user has none.
+const char* bold_file(const std::string& regular)
+{
+    for (const FaceFiles& face : kDefaultFaces) {
+        if (regular == face.regular) {
+            return face.bold;
+        }
+    }
+    return nullptr;
 }
 
 // Under the lock: loads the faces once; false (with the reason kept) when they cannot be.
@@ -88,7 +124,8 @@ bool ready(Engine& e)
         return false;
     }
     e.bold = e.regular;
-    if (file == kDefaultFont && FT_New_Face(e.library, kDefaultBoldFont, 0, &e.bold) != 0) {
+    const char* bold = bold_file(file);
+    if (bold != nullptr && FT_New_Face(e.library, bold, 0, &e.bold) != 0) {
         e.bold = e.regular;
     }
     // The average advance of the letters, as the template metrics count a font's width.

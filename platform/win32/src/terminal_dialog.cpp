@@ -1,8 +1,10 @@
-// A modal dialog as a terminal screen. The template's layout is scaled to the terminal: a
-// column per four dialog units of width (narrower when the terminal is narrower), a row per
-// character height; a dialog taller than the terminal scrolls so that the focused control is
-// always in view. The keyboard becomes the same input events (win32/input.h) that scripts
-// give, so a person and a script drive the dialog through one path.
+// A modal dialog as a terminal screen. The template's layout becomes a grid of cells: a column
+// per four dialog units of width, a row per character height. A label may spread over the free
+// cells beside its control and wrap at a space onto free cells below, and a dialog whose labels
+// still do not fit is laid out on more, narrower columns. A dialog larger than the terminal
+// scrolls, up and down and sideways, so that the focused control is always in view. The
+// keyboard becomes the same input events (win32/input.h) that scripts give, so a person and a
+// script drive the dialog through one path.
 #include "terminal_dialog.h"
 
 #include <algorithm>
@@ -85,17 +87,26 @@ struct Cells {
     int width = 1;
 };
 
+// One line of a control's label on the grid.
+struct LabelLine {
+    int row = 0;
+    int col = 0;
+    int width = 0;  // cells
+    std::u16string text;
+};
+
 struct Control {
     WindowInfo info;
     Kind kind = Kind::other;
     Cells cells;
+    std::vector<LabelLine> label;  // check boxes, radio and push buttons, texts
 };
 
-// Pixels per cell: a character of the dialog's font (four dialog units wide, eight high),
-// narrowed when the dialog is wider than the terminal.
+// Pixels per cell: a character of the dialog's font (four dialog units wide, eight high); a
+// dialog laid out wider has more columns, each narrower.
 class Grid {
 public:
-    Grid(HWND dialog, int available_cols)
+    Grid(HWND dialog, int extra_cols)
     {
         RECT unit{0, 0, 4, 8};
         if (MapDialogRect(dialog, &unit) && unit.right > 0 && unit.bottom > 0) {
@@ -105,9 +116,9 @@ public:
         RECT client{};
         GetClientRect(dialog, &client);
         cols_ = std::max(1, static_cast<int>(std::ceil(client.right / px_col_)));
-        if (cols_ > available_cols && available_cols > 0) {
-            px_col_ = static_cast<double>(client.right) / available_cols;
-            cols_ = available_cols;
+        if (extra_cols > 0) {
+            cols_ += extra_cols;
+            px_col_ = static_cast<double>(client.right) / cols_;
         }
         rows_ = std::max(1, static_cast<int>(std::ceil(client.bottom / px_row_)));
     }
@@ -142,6 +153,219 @@ private:
     int cols_ = 1;
     int rows_ = 1;
 };
+
+// Who takes each cell of the grid: a control (its own cells, then its label's), the frame of a
+// group box, or nobody. A label may spread over free cells and its own control's cells.
+class CellOwners {
+public:
+    CellOwners(int rows, int cols)
+        : rows_(rows), cols_(cols), owners_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), kFree)
+    {
+    }
+
+    bool usable(int row, int col, int control) const
+    {
+        return inside(row, col) && (owners_[index(row, col)] == kFree || owners_[index(row, col)] == control);
+    }
+
+    void take(int row, int col, int width, int control)
+    {
+        for (int c = col; c < col + width; ++c) {
+            if (inside(row, c)) {
+                owners_[index(row, c)] = control;
+            }
+        }
+    }
+
+    // A group box takes its frame: the title line, the sides and the bottom line.
+    void take_frame(const Cells& c)
+    {
+        take(c.row, c.col, c.width, kFrame);
+        take(c.row + c.height - 1, c.col, c.width, kFrame);
+        for (int row = c.row + 1; row < c.row + c.height - 1; ++row) {
+            take(row, c.col, 1, kFrame);
+            take(row, c.col + c.width - 1, 1, kFrame);
+        }
+    }
+
+private:
+    static constexpr int kFree = -1;
+    static constexpr int kFrame = -2;
+
+    bool inside(int row, int col) const { return row >= 0 && row < rows_ && col >= 0 && col < cols_; }
+    std::size_t index(int row, int col) const
+    {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col);
+    }
+
+    int rows_;
+    int cols_;
+    std::vector<int> owners_;
+};
+
+// A check box's or radio button's box before its text.
+std::u16string box_of(const Control& control)
+{
+    const UINT check = control.info.check;
+    if (control.kind == Kind::radio) {
+        return (check & BST_CHECKED) != 0 ? u"(*) " : u"( ) ";
+    }
+    return (check & BST_INDETERMINATE) != 0 ? u"[-] " : (check & BST_CHECKED) != 0 ? u"[x] " : u"[ ] ";
+}
+
+bool is_default_button(const Control& control, int default_id)
+{
+    return (default_id != 0 && static_cast<int>(control.info.id) == default_id)
+        || (control.info.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
+// A label runs from its control's first cell over the cells that are its own or free on the
+// row. What does not fit continues at a space on the row below, from the column of its text,
+// while that row is free there, as a static's text wraps; the rest of a word without room is
+// cut. False when something was cut.
+bool place_left_aligned(Control& control, int owner, std::u16string text, int indent, const Grid& grid,
+                        CellOwners& owners)
+{
+    const Cells& c = control.cells;
+    int row = c.row;
+    int col = c.col;
+    int no_break_before = indent;  // the box before a check box's text holds spaces too
+    while (true) {
+        int end = col + 1;
+        while (owners.usable(row, end, owner)) {
+            ++end;
+        }
+        const int room = end - col;
+        if (text_cells(text) <= room) {
+            control.label.push_back({row, col, text_cells(text), text});
+            owners.take(row, col, text_cells(text), owner);
+            return true;
+        }
+        std::size_t space = std::u16string::npos;
+        for (std::size_t i = static_cast<std::size_t>(std::max(1, no_break_before)); i < text.size(); ++i) {
+            if (text[i] == u' ' && text_cells(text.substr(0, i)) <= room) {
+                space = i;
+            }
+        }
+        const int next_col = c.col + indent;
+        if (space == std::u16string::npos || row + 1 >= grid.rows() || !owners.usable(row + 1, next_col, owner)) {
+            control.label.push_back({row, col, room, text});
+            owners.take(row, col, room, owner);
+            return false;
+        }
+        const std::u16string line = text.substr(0, space);
+        control.label.push_back({row, col, text_cells(line), line});
+        owners.take(row, col, text_cells(line), owner);
+        const std::size_t next = text.find_first_not_of(u' ', space);
+        if (next == std::u16string::npos) {
+            return true;
+        }
+        text = text.substr(next);
+        ++row;
+        col = next_col;
+        no_break_before = 0;
+    }
+}
+
+// A push button's label is centred on the button and may spread over free cells on both sides.
+bool place_centred(Control& control, int owner, const std::u16string& text, CellOwners& owners)
+{
+    const Cells& c = control.cells;
+    const int need = text_cells(text);
+    int low = c.col;
+    int high = c.col + c.width;
+    while (high - low > 1 && !owners.usable(c.row, high - 1, owner)) {
+        --high;
+    }
+    while (high - low > 1 && !owners.usable(c.row, low, owner)) {
+        ++low;
+    }
+    for (bool grew = true; high - low < need && grew;) {
+        grew = false;
+        if (owners.usable(c.row, high, owner)) {
+            ++high;
+            grew = true;
+        }
+        if (high - low < need && owners.usable(c.row, low - 1, owner)) {
+            --low;
+            grew = true;
+        }
+    }
+    const int start = std::clamp(c.col + (c.width - need) / 2, low, std::max(low, high - need));
+    const int width = std::min(need, high - start);
+    control.label.push_back({c.row, start, width, text});
+    owners.take(c.row, start, width, owner);
+    return need <= high - low;
+}
+
+// Places the labels of every control; false when one of them is cut.
+bool place_labels(std::vector<Control>& list, const Grid& grid, int default_id)
+{
+    CellOwners owners(grid.rows(), grid.cols());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Cells& c = list[i].cells;
+        if (list[i].kind != Kind::group) {
+            owners.take(c.row, c.col, c.width, static_cast<int>(i));
+        }
+    }
+    for (const Control& control : list) {
+        if (control.kind == Kind::group) {
+            owners.take_frame(control.cells);
+        }
+    }
+    bool all_fit = true;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Control& control = list[i];
+        const int owner = static_cast<int>(i);
+        control.label.clear();
+        const std::u16string text = shown_text(control.info.text);
+        switch (control.kind) {
+        case Kind::check:
+        case Kind::radio: all_fit &= place_left_aligned(control, owner, box_of(control) + text, 4, grid, owners); break;
+        case Kind::text: all_fit &= place_left_aligned(control, owner, text, 0, grid, owners); break;
+        case Kind::push: {
+            const bool is_default = is_default_button(control, default_id);
+            all_fit &=
+                place_centred(control, owner, (is_default ? u"<" : u"[") + text + (is_default ? u">" : u"]"), owners);
+            break;
+        }
+        case Kind::group:
+            // The title sits on the frame, within two cells of each corner.
+            all_fit &= text.empty() || text_cells(text) + 2 <= control.cells.width - 4;
+            break;
+        default: break;
+        }
+    }
+    return all_fit;
+}
+
+// The grid of a dialog and its controls on it, with their labels placed.
+struct Layout {
+    Grid grid;
+    std::vector<Control> controls;
+};
+
+// The template's own grid when every label fits on it, else the first wider one on which they
+// all do; when none up to twice the width does, the template's own, with labels cut.
+Layout lay_out(HWND dialog, std::vector<Control> list, int default_id)
+{
+    Grid grid(dialog, 0);
+    const int most = grid.cols();
+    for (int extra = 0; extra <= most; ++extra) {
+        Grid wider(dialog, extra);
+        for (Control& control : list) {
+            control.cells = wider.place(control);
+        }
+        if (place_labels(list, wider, default_id)) {
+            return Layout{wider, std::move(list)};
+        }
+    }
+    for (Control& control : list) {
+        control.cells = grid.place(control);
+    }
+    place_labels(list, grid, default_id);
+    return Layout{grid, std::move(list)};
+}
 
 bool owner_drawn(const WindowInfo& info)
 {
@@ -303,7 +527,7 @@ private:
         return info && !info->ended;
     }
 
-    std::vector<Control> controls(const Grid& grid) const
+    std::vector<Control> controls() const
     {
         std::vector<Control> list;
         const auto dialog = window_info(dialog_);
@@ -312,12 +536,35 @@ private:
             if (!info || !info->visible) {
                 continue;
             }
-            Control control{std::move(*info), Kind::other, {}};
+            Control control{std::move(*info), Kind::other, {}, {}};
             control.kind = kind_of(control.info);
-            control.cells = grid.place(control);
             list.push_back(std::move(control));
         }
         return list;
+    }
+
+    // The cells a control and its label take on the grid.
+    static Cells extent_of(const Control& control)
+    {
+        int top = control.cells.row;
+        int bottom = control.cells.row + control.cells.height;
+        int left = control.cells.col;
+        int right = control.cells.col + control.cells.width;
+        for (const LabelLine& line : control.label) {
+            top = std::min(top, line.row);
+            bottom = std::max(bottom, line.row + 1);
+            left = std::min(left, line.col);
+            right = std::max(right, line.col + line.width);
+        }
+        return Cells{top, left, bottom - top, right - left};
+    }
+
+    // Scrolls so that the cells are in view: their start when they are larger than the view.
+    static int scrolled_to(int scroll, int start, int size, int view)
+    {
+        if (start + size > scroll + view)
+            scroll = start + size - view;
+        return std::min(scroll, start);
     }
 
     void draw()
@@ -326,54 +573,59 @@ private:
         if (!dialog) {
             return;
         }
-        const int frame_cols = std::min(COLS, 200);
-        const Grid grid(dialog_, std::max(10, frame_cols - 2));
-        const std::vector<Control> list = controls(grid);
+        const Layout layout = lay_out(dialog_, controls(), dialog->default_id);
+        const Grid& grid = layout.grid;
+        const std::vector<Control>& list = layout.controls;
         const int visible_rows = std::max(1, std::min(grid.rows(), LINES - 3));
-        const int width = grid.cols() + 2;
+        const int visible_cols = std::max(1, std::min(grid.cols(), std::min(COLS, 200) - 2));
+        const int width = visible_cols + 2;
         const int height = visible_rows + 2;
         left_ = std::max(0, (COLS - width) / 2);
         top_ = std::max(0, (LINES - 1 - height) / 2);
 
-        const Control* focus = nullptr;
         for (const Control& control : list) {
-            focus = control.info.focused ? &control : focus;
-        }
-        if (focus != nullptr) {
-            const int row = focus->cells.row;
-            if (row < scroll_)
-                scroll_ = row;
-            if (row >= scroll_ + visible_rows)
-                scroll_ = row - visible_rows + 1;
+            if (control.info.focused) {
+                const Cells shown = extent_of(control);
+                scroll_ = scrolled_to(scroll_, shown.row, shown.height, visible_rows);
+                scroll_cols_ = scrolled_to(scroll_cols_, shown.col, shown.width, visible_cols);
+            }
         }
         scroll_ = std::clamp(scroll_, 0, std::max(0, grid.rows() - visible_rows));
+        scroll_cols_ = std::clamp(scroll_cols_, 0, std::max(0, grid.cols() - visible_cols));
 
         erase();
         put_frame(top_, left_, height, width, dialog->text);
         origin_row_ = top_ + 1 - scroll_;
-        origin_col_ = left_ + 1;
+        origin_col_ = left_ + 1 - scroll_cols_;
         first_row_ = top_ + 1;
         last_row_ = top_ + visible_rows;
-        for (const Control& control : list) {
-            if (control.kind == Kind::group)
-                draw_group(control);
-        }
         int cursor_row = -1;
         int cursor_col = -1;
-        for (const Control& control : list) {
-            if (control.kind != Kind::group)
-                draw_control(control, cursor_row, cursor_col);
+        {
+            const CellClip inside_frame(top_ + 1, left_ + 1, visible_rows, visible_cols);
+            for (const Control& control : list) {
+                if (control.kind == Kind::group)
+                    draw_group(control);
+            }
+            for (const Control& control : list) {
+                if (control.kind != Kind::group)
+                    draw_control(control, cursor_row, cursor_col);
+            }
         }
         if (scroll_ > 0)
             put_ascii(top_, left_ + width - 8, 6, " more ", Look::title);
         if (scroll_ + visible_rows < grid.rows())
             put_ascii(top_ + height - 1, left_ + width - 8, 6, " more ", Look::title);
+        if (scroll_cols_ > 0)
+            put_ascii(top_ + 1, left_, 1, "<", Look::title);
+        if (scroll_cols_ + visible_cols < grid.cols())
+            put_ascii(top_ + 1, left_ + width - 1, 1, ">", Look::title);
         for (const Control& control : list) {
             if (control.kind == Kind::combo && control.info.combo->dropped)
                 draw_list(control);
         }
         put_ascii(LINES - 1, 0, COLS, "Tab move  Space check/press  arrows choose  F4 list  Enter OK  Esc cancel");
-        if (cursor_row >= 0) {
+        if (row_shown(cursor_row) && cursor_col > left_ && cursor_col <= left_ + visible_cols) {
             curs_set(1);
             move(cursor_row, cursor_col);
         } else {
@@ -384,23 +636,41 @@ private:
 
     bool row_shown(int screen_row) const { return screen_row >= first_row_ && screen_row <= last_row_; }
 
+    // A group's frame; what lies outside the view is cut by the dialog's frame.
     void draw_group(const Control& control)
     {
         const Cells& c = control.cells;
-        const int top = origin_row_ + c.row;
-        const int bottom = top + c.height - 1;
-        const int shown_top = std::max(top, first_row_ - 1);
-        const int shown_bottom = std::min(bottom, last_row_ + 1);
-        if (shown_top > shown_bottom) {
-            return;
-        }
-        // The part of the frame in view; its open ends are hidden under the dialog's own frame.
-        put_frame(shown_top, origin_col_ + c.col, shown_bottom - shown_top + 1, c.width,
-                  top >= first_row_ ? shown_text(control.info.text) : std::u16string(),
+        put_frame(origin_row_ + c.row, origin_col_ + c.col, c.height, c.width, shown_text(control.info.text),
                   control.info.enabled ? Look::normal : Look::dim);
     }
 
+    void draw_label(const Control& control, Look look)
+    {
+        for (const LabelLine& line : control.label) {
+            put_text(origin_row_ + line.row, origin_col_ + line.col, line.width, line.text, look);
+        }
+    }
+
     void draw_control(const Control& control, int& cursor_row, int& cursor_col)
+    {
+        const WindowInfo& info = control.info;
+        const Look look = info.focused ? Look::focus : info.enabled ? Look::normal : Look::dim;
+        switch (control.kind) {
+        case Kind::check:
+        case Kind::radio: draw_label(control, look); break;
+        case Kind::push: {
+            const auto dialog = window_info(dialog_);
+            const bool is_default = is_default_button(control, dialog ? dialog->default_id : 0);
+            draw_label(control, info.focused ? Look::focus : is_default && info.enabled ? Look::bold : look);
+            break;
+        }
+        case Kind::text: draw_label(control, info.enabled ? Look::normal : Look::dim); break;
+        default: draw_field(control, look, cursor_row, cursor_col); break;
+        }
+    }
+
+    // A control that shows a value on its own cells: a list, an edit, a slider, a bar.
+    void draw_field(const Control& control, Look look, int& cursor_row, int& cursor_col)
     {
         const WindowInfo& info = control.info;
         const int row = origin_row_ + control.cells.row;
@@ -409,33 +679,7 @@ private:
         if (!row_shown(row)) {
             return;
         }
-        const Look look = info.focused ? Look::focus : info.enabled ? Look::normal : Look::dim;
-        const std::u16string text = shown_text(info.text);
         switch (control.kind) {
-        case Kind::check: {
-            const char16_t* box = (info.check & BST_INDETERMINATE) != 0 ? u"[-] "
-                : (info.check & BST_CHECKED) != 0                       ? u"[x] "
-                                                                        : u"[ ] ";
-            put_text(row, col, width, box + text, look);
-            break;
-        }
-        case Kind::radio:
-            put_text(row, col, width, ((info.check & BST_CHECKED) != 0 ? u"(*) " : u"( ) ") + text, look);
-            break;
-        case Kind::push: {
-            const auto dialog = window_info(dialog_);
-            const bool is_default =
-                (dialog && dialog->default_id != 0 && static_cast<int>(info.id) == dialog->default_id)
-                || (info.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
-            const std::u16string label = (is_default ? u"<" : u"[") + text + (is_default ? u">" : u"]");
-            const int pad = std::max(0, (width - text_cells(label)) / 2);
-            put_text(row, col + pad, width - pad, label,
-                     info.focused                     ? Look::focus
-                         : is_default && info.enabled ? Look::bold
-                                                      : look);
-            break;
-        }
-        case Kind::text: put_text(row, col, width, text, info.enabled ? Look::normal : Look::dim); break;
         case Kind::combo: {
             const int cells = std::max(1, width - 2);
             put_entry(row, col, cells, info, info.combo->selection, look);
@@ -467,9 +711,7 @@ private:
             put_text(row, col, width, u"[" + bar(p.min, p.max, p.position, std::max(1, width - 2)) + u"]", look);
             break;
         }
-        case Kind::picture:
-        case Kind::group:
-        case Kind::other: break;
+        default: break;
         }
     }
 
@@ -559,12 +801,13 @@ private:
     }
 
     HWND dialog_;
-    int scroll_ = 0;
+    int scroll_ = 0;       // rows of the grid above the view
+    int scroll_cols_ = 0;  // columns of the grid left of the view
     int top_ = 0;
     int left_ = 0;
     int origin_row_ = 0;
     int origin_col_ = 0;
-    int first_row_ = 0;
+    int first_row_ = 0;  // the rows of the view on the terminal
     int last_row_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <map>
 
 #ifndef NCURSES_WIDECHAR
@@ -26,6 +27,8 @@ int g_depth = 0;  // screens open; ncurses is up while it is above 0
 SCREEN* g_screen = nullptr;
 termios g_saved_modes{};
 bool g_have_saved_modes = false;
+// The drawing clip, in cells: top, left, bottom, right (exclusive); -1 for no limit.
+int g_clip[4] = {-1, -1, -1, -1};
 // What puts the terminal back without ncurses (leave the alternate screen, plain text, show
 // the cursor), built while the session opens so that a signal handler only writes it.
 char g_reset[256] = {};
@@ -73,6 +76,26 @@ int cells_of(wchar_t c)
 {
     const int w = wcwidth(c);
     return w < 0 ? 1 : w;
+}
+
+struct Bounds {
+    int top, left, bottom, right;  // bottom and right exclusive
+};
+
+// Where drawing may reach now: the terminal, cut to the clip.
+Bounds drawable()
+{
+    Bounds b{0, 0, LINES, COLS};
+    if (g_clip[0] >= 0) {
+        b = Bounds{std::max(b.top, g_clip[0]), std::max(b.left, g_clip[1]), std::min(b.bottom, g_clip[2]),
+                   std::min(b.right, g_clip[3])};
+    }
+    return b;
+}
+
+bool drawable_cell(const Bounds& b, int row, int col)
+{
+    return row >= b.top && row < b.bottom && col >= b.left && col < b.right;
 }
 
 enum Pair : short { kPairFrame = 1, kPairTitle = 2, kPairFocus = 3, kFirstSwatchPair = 8 };
@@ -281,27 +304,56 @@ int text_cells(const std::u16string& text)
     return cells;
 }
 
+CellClip::CellClip(int top, int left, int height, int width)
+{
+    std::copy(std::begin(g_clip), std::end(g_clip), saved_);
+    const int bottom = top + std::max(0, height);
+    const int right = left + std::max(0, width);
+    if (g_clip[0] < 0) {
+        g_clip[0] = top;
+        g_clip[1] = left;
+        g_clip[2] = bottom;
+        g_clip[3] = right;
+        return;
+    }
+    g_clip[0] = std::max(g_clip[0], top);
+    g_clip[1] = std::max(g_clip[1], left);
+    g_clip[2] = std::max(g_clip[0], std::min(g_clip[2], bottom));
+    g_clip[3] = std::max(g_clip[1], std::min(g_clip[3], right));
+}
+
+CellClip::~CellClip()
+{
+    std::copy(std::begin(saved_), std::end(saved_), g_clip);
+}
+
 int put_text(int row, int col, int width, const std::u16string& text, Look look)
 {
-    if (row < 0 || row >= LINES || col >= COLS || width <= 0) {
+    const Bounds b = drawable();
+    if (row < b.top || row >= b.bottom || width <= 0) {
         return 0;
     }
-    if (col < 0) {
-        width += col;
-        col = 0;
-    }
-    width = std::min(width, COLS - col);
+    const int end = std::min(col + width, b.right);
     std::wstring shown;
+    int first = -1;
     int cells = 0;
     for (wchar_t c : wide(text)) {
-        if (cells + cells_of(c) > width) {
+        const int w = cells_of(c);
+        if (col + w > end) {
             break;
         }
-        shown.push_back(c);
-        cells += cells_of(c);
+        if (col >= b.left) {
+            first = first < 0 ? col : first;
+            shown.push_back(c);
+            cells += w;
+        }
+        col += w;
+    }
+    if (shown.empty()) {
+        return 0;
     }
     set_look(look);
-    mvaddnwstr(row, col, shown.c_str(), static_cast<int>(shown.size()));
+    mvaddnwstr(row, first, shown.c_str(), static_cast<int>(shown.size()));
     set_look(Look::normal);
     return cells;
 }
@@ -322,17 +374,18 @@ void put_frame(int top, int left, int height, int width, const std::u16string& t
     }
     const int bottom = top + height - 1;
     const int right = left + width - 1;
+    const Bounds b = drawable();
     set_look(look);
     for (int col = left + 1; col < right; ++col) {
         for (int row : {top, bottom}) {
-            if (row >= 0 && row < LINES && col >= 0 && col < COLS) {
+            if (drawable_cell(b, row, col)) {
                 mvaddch(row, col, ACS_HLINE);
             }
         }
     }
     for (int row = top + 1; row < bottom; ++row) {
         for (int col : {left, right}) {
-            if (row >= 0 && row < LINES && col >= 0 && col < COLS) {
+            if (drawable_cell(b, row, col)) {
                 mvaddch(row, col, ACS_VLINE);
             }
         }
@@ -345,7 +398,7 @@ void put_frame(int top, int left, int height, int width, const std::u16string& t
                    {bottom, left, ACS_LLCORNER},
                    {bottom, right, ACS_LRCORNER}};
     for (const auto& c : corners) {
-        if (c.row >= 0 && c.row < LINES && c.col >= 0 && c.col < COLS) {
+        if (drawable_cell(b, c.row, c.col)) {
             mvaddch(c.row, c.col, c.corner);
         }
     }
@@ -362,18 +415,22 @@ void put_swatch(int row, int col, int width, COLORREF color)
         return;
     }
     const short pair = swatch_pair(color);
+    const Bounds b = drawable();
     attr_set(A_NORMAL, pair, nullptr);
-    for (int i = 0; i < width && col + i < COLS && row >= 0 && row < LINES; ++i) {
-        mvaddch(row, col + i, ' ');
+    for (int i = 0; i < width; ++i) {
+        if (drawable_cell(b, row, col + i)) {
+            mvaddch(row, col + i, ' ');
+        }
     }
     set_look(Look::normal);
 }
 
 void clear_cells(int top, int left, int height, int width)
 {
+    const Bounds b = drawable();
     for (int row = top; row < top + height; ++row) {
         for (int col = left; col < left + width; ++col) {
-            if (row >= 0 && row < LINES && col >= 0 && col < COLS) {
+            if (drawable_cell(b, row, col)) {
                 mvaddch(row, col, ' ');
             }
         }

@@ -27,8 +27,22 @@ private:
 // Text attributes of the screens.
 enum class Look { normal, bold, dim, focus, frame, title };
 
-// Writes text at a cell, cut to `width` cells (never past the right edge of the terminal).
-// Answers the cells written.
+// Limits the drawing calls below to a rectangle of cells while it lives (the whole terminal
+// otherwise), so that a dialog scrolled up, down or sideways shows its controls only inside its
+// frame. Clips nest: an inner one is cut to the outer one.
+class CellClip {
+public:
+    CellClip(int top, int left, int height, int width);
+    ~CellClip();
+    CellClip(const CellClip&) = delete;
+    CellClip& operator=(const CellClip&) = delete;
+
+private:
+    int saved_[4];
+};
+
+// Writes text at a cell, cut to `width` cells and to the clip: cells left of it are skipped,
+// cells right of it cut. Answers the cells written.
 int put_text(int row, int col, int width, const std::u16string& text, Look look = Look::normal);
 // The same for ASCII text of the screens themselves.
 int put_ascii(int row, int col, int width, const char* text, Look look = Look::normal);

@@ -84,8 +84,13 @@ void PtyProgram::read_available(int timeout_ms)
 
 bool PtyProgram::wait_for(const std::string& text)
 {
+    return wait_until([this, &text] { return output_.find(text) != std::string::npos; });
+}
+
+bool PtyProgram::wait_until(const std::function<bool()>& done)
+{
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (output_.find(text) == std::string::npos) {
+    while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
         }
@@ -95,10 +100,18 @@ bool PtyProgram::wait_for(const std::string& text)
         }
         if (ended_) {
             read_available(0);
-            return output_.find(text) != std::string::npos;
+            return done();
         }
     }
     return true;
+}
+
+void PtyProgram::read_until_quiet()
+{
+    for (std::size_t before = std::string::npos; before != output_.size();) {
+        before = output_.size();
+        read_available(100);
+    }
 }
 
 void PtyProgram::type(const std::string& keys)

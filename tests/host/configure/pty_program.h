@@ -2,6 +2,7 @@
 // window: the test reads what it draws and types keys to it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ public:
     // Reads what the program draws until `text` has appeared (counted from the start) or the
     // program has ended; a generous bound keeps a broken program from hanging the test.
     bool wait_for(const std::string& text);
+    // The same until `done` answers true, asked again whenever more has been read.
+    bool wait_until(const std::function<bool()>& done);
+    // Reads until the program has written nothing more for a moment: then a screen it was
+    // drawing is whole.
+    void read_until_quiet();
     // Types the keys. An Escape key alone is given its own moment, so that it is not read as
     // the start of another key.
     void type(const std::string& keys);

@@ -385,9 +385,10 @@ KV_API void clear_window_records(HWND window);
 // top row first, and where the DC's (0, 0) lies on them; false for an unknown DC.
 KV_API bool dc_surface(HDC dc, int& width, int& height, const std::uint32_t*& pixels, POINT& origin);
 
-// The sans font file text is drawn with (DejaVu Sans from the Debian font package by default,
-// or KV_FONT_FILE). Text drawing fails with a clear message on standard error, once, when the
-// file cannot be loaded: metrics still work and text is then not drawn.
+// The sans font file text is drawn with (by default Liberation Sans from the Debian font
+// package, else DejaVu Sans; or KV_FONT_FILE). Text drawing fails with a clear message on
+// standard error, once, when the file cannot be loaded: metrics still work and text is then
+// not drawn.
 KV_API void set_font_file(const std::string& path);
 KV_API std::string font_file();
 // Empty when the font loaded, else why not.

@@ -132,14 +132,15 @@ TEST_F(Win32GdiText, DrawTextPlacesAndMeasures)
     const int word = extent(u"word").cx;
     RECT narrow{0, 0, word + extent(u" ").cx + word / 2, 0};
     EXPECT_EQ(DrawTextW(dc_, u"word word word", -1, &narrow, DT_WORDBREAK | DT_CALCRECT), 39);
-    // The drawn text is recorded without its mnemonic mark, and the letter is underlined.
+    // The drawn text is recorded without its mnemonic mark, and the letter is underlined (a
+    // letter without a descender: an underscore may lie on the underline's row).
     const RECT all{0, 0, kWidth, kHeight};
     FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     RECT at{2, 2, kWidth, kHeight};
-    DrawTextW(dc_, u"&_", -1, &at, DT_SINGLELINE);
+    DrawTextW(dc_, u"&x", -1, &at, DT_SINGLELINE);
+    EXPECT_EQ(kvwin::dc_records(dc_).back().text, u"x");
     RECT plain{2, 20, kWidth, kHeight};
-    DrawTextW(dc_, u"_", -1, &plain, DT_SINGLELINE);
-    EXPECT_EQ(kvwin::dc_records(dc_).back().text, u"_");
+    DrawTextW(dc_, u"x", -1, &plain, DT_SINGLELINE);
     EXPECT_GT(count_not(RECT{0, 0, kWidth, 18}, kWhite), count_not(RECT{0, 18, kWidth, kHeight}, kWhite));
 }
 
