@@ -165,7 +165,7 @@ std::string temporary_beside(const std::string& path)
 {
     const fs::path final_path(path);
     const std::string name =
-        "." + final_path.filename().string() + ".kavel-" + std::to_string(static_cast<long>(getpid())) + ".plot";
+        '.' + final_path.filename().string() + ".kavel-" + std::to_string(static_cast<long>(getpid())) + ".plot";
     return (final_path.parent_path() / name).string();
 }
 

@@ -425,7 +425,7 @@ int run_view(const HostOptions& /*options*/, const std::vector<std::string>& arg
     const fs::path final_path(request.output);
     const std::string temporary =
         (final_path.parent_path()
-         / ("." + final_path.filename().string() + ".kavel-" + std::to_string(static_cast<long>(getpid())) + ".png"))
+         / ('.' + final_path.filename().string() + ".kavel-" + std::to_string(static_cast<long>(getpid())) + ".png"))
             .string();
     try {
         Printer_Data data(request.input);
