@@ -2,6 +2,7 @@
 // in the table of commands.cpp.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,16 @@ struct Command {
 };
 
 const std::vector<Command>& commands();
+// The command of that name in the table; null for none.
+const Command* find_command(const char* name);
+
+// --help and -h, where a command takes an option: they ask for the command's usage.
+bool is_help_option(const std::string& arg);
+// "usage: kavel NAME ARGS", one line, for the named command of the table.
+void print_command_usage(const char* name, std::FILE* out);
+// kavel NAME --help: the command's usage and what it does, on standard output. Answers the
+// exit status, 0.
+int show_command_help(const char* name);
 
 class DriverModule;
 // Loads the driver the options name (the installed one by default); when it cannot be loaded,

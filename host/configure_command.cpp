@@ -46,6 +46,7 @@ struct ConfigureArgs {
     std::string config_path;
     std::string script_path;
     std::string screenshot_dir;
+    bool help = false;  // --help or -h: the usage, nothing else
 };
 
 // False (after saying why) for arguments kavel configure does not take.
@@ -62,6 +63,10 @@ bool parse_args(const std::vector<std::string>& args, ConfigureArgs& parsed)
         {"--screenshot", &ConfigureArgs::screenshot_dir, "one folder for the pictures"},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
+        if (is_help_option(args[i])) {
+            parsed.help = true;
+            return true;
+        }
         const Option* option = nullptr;
         for (const Option& o : kOptions) {
             option = args[i] == o.name ? &o : option;
@@ -293,6 +298,9 @@ int run_configure(const HostOptions& options, const std::vector<std::string>& ar
     ConfigureArgs parsed;
     if (!parse_args(args, parsed)) {
         return 2;
+    }
+    if (parsed.help) {
+        return show_command_help("configure");
     }
     std::unique_ptr<ConfigureInput> input;
     try {

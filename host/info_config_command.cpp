@@ -102,6 +102,9 @@ int run_info_command(const HostOptions& options, const std::vector<std::string>&
     std::vector<std::string> rest;
     std::string config_path;
     for (std::size_t i = 0; i < args.size(); ++i) {
+        if (is_help_option(args[i])) {
+            return show_command_help("info");
+        }
         if (args[i] != "--config") {
             rest.push_back(args[i]);
             continue;

@@ -29,12 +29,7 @@ int main(int argc, char** argv)
         return argc < 2 ? 2 : 0;
     }
 
-    const kavel::Command* command = nullptr;
-    for (const kavel::Command& c : kavel::commands()) {
-        if (std::strcmp(argv[1], c.name) == 0) {
-            command = &c;
-        }
-    }
+    const kavel::Command* command = kavel::find_command(argv[1]);
     if (command == nullptr) {
         std::fprintf(stderr, "kavel: unknown command '%s'\n", argv[1]);
         print_usage(stderr);

@@ -165,7 +165,7 @@ std::string temporary_beside(const std::string& path)
 {
     const fs::path final_path(path);
     const std::string name =
-        "." + final_path.filename().string() + ".kavel-" + std::to_string(static_cast<long>(getpid())) + ".plot";
+        '.' + final_path.filename().string() + ".kavel-" + std::to_string(static_cast<long>(getpid())) + ".plot";
     return (final_path.parent_path() / name).string();
 }
 
@@ -490,9 +490,7 @@ int plot_with_driver(HMODULE module, const PlotRequest& request, const Drawing& 
 int usage_error(const std::string& text)
 {
     std::fprintf(stderr, "kavel plot: %s\n", text.c_str());
-    std::fprintf(stderr,
-                 "usage: kavel plot DRAWING [--config PLOTTER.json] [-o OUT | --spooler PROGRAM [ARG...]] "
-                 "[--copies N]\n");
+    print_command_usage("plot", stderr);
     return kExitUsage;
 }
 
@@ -504,6 +502,9 @@ int run_plot(const HostOptions& options, const std::vector<std::string>& args)
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool has_value = i + 1 < args.size();
+        if (is_help_option(arg)) {
+            return show_command_help("plot");
+        }
         if (arg == "--config" || arg == "-o" || arg == "--output" || arg == "--copies") {
             if (!has_value) {
                 return usage_error(arg + " needs a value");

@@ -156,9 +156,9 @@ std::string members_text(const std::vector<const CustomItemValue*>& items, const
 std::string object_text(const std::vector<const CustomItemValue*>& items, const std::string& indent)
 {
     if (indent.find('\n') == std::string::npos) {
-        return "{" + members_text(items, " ", false) + " }";
+        return '{' + members_text(items, " ", false) + " }";
     }
-    return "{" + members_text(items, indent + "  ", false) + indent + "}";
+    return '{' + members_text(items, indent + "  ", false) + indent + "}";
 }
 
 struct Edit {
@@ -317,7 +317,7 @@ void replace_config_file(const std::string& path, const std::string& text)
     }
 
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string pattern = (folder / ('.' + target.filename().string() + ".XXXXXX")).string();
     const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0) {
         refuse_file(path, std::string("a new file cannot be made beside it: ") + std::strerror(errno));

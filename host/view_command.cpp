@@ -367,7 +367,7 @@ void write_view(Printer_Data& data, const View_Request& request, const std::stri
 int usage_error(const std::string& text)
 {
     std::fprintf(stderr, "kavel view: %s\n", text.c_str());
-    std::fprintf(stderr, "usage: kavel view PRINTERDATA -o PAGE.png [--scale S] [--copy K]\n");
+    print_command_usage("view", stderr);
     return kExitUsage;
 }
 
@@ -386,6 +386,9 @@ int run_view(const HostOptions& /*options*/, const std::vector<std::string>& arg
     View_Request request;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (is_help_option(arg)) {
+            return show_command_help("view");
+        }
         if (arg == "-o" || arg == "--output" || arg == "--scale" || arg == "--copy") {
             if (i + 1 >= args.size()) {
                 return usage_error(arg + " needs a value");
@@ -425,7 +428,7 @@ int run_view(const HostOptions& /*options*/, const std::vector<std::string>& arg
     const fs::path final_path(request.output);
     const std::string temporary =
         (final_path.parent_path()
-         / ("." + final_path.filename().string() + ".kavel-" + std::to_string(static_cast<long>(getpid())) + ".png"))
+         / ('.' + final_path.filename().string() + ".kavel-" + std::to_string(static_cast<long>(getpid())) + ".png"))
             .string();
     try {
         Printer_Data data(request.input);

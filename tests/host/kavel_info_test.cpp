@@ -1,5 +1,5 @@
 // kavel info, run as a program: on the built runtime tree, and on copies of it with the
-// language resource module moved or removed.
+// language resource module moved or removed. Also what every command makes of its arguments.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -161,6 +162,51 @@ TEST(KavelInfo, UnknownCommandIsAUsageError)
     RunResult r = run_kavel(KV_TEST_KAVEL, "frobnicate", scratch.path());
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.err.find("unknown command"), std::string::npos) << r.err;
+}
+
+// --help and -h wherever a command takes an option: that command's usage on standard output,
+// nothing on standard error, status 0, and nothing else done (no file read, written or loaded).
+TEST(KavelArguments, HelpOfEachCommandIsItsUsage)
+{
+    struct Case {
+        const char* command;
+        const char* before;  // arguments before the help option
+    };
+    const Case cases[] = {
+        {"info", ""},      {"info", "--config plotter.json "},
+        {"plot", ""},      {"plot", "drawing.json -o page.prn "},
+        {"view", ""},      {"view", "page.prn -o page.png "},
+        {"configure", ""}, {"configure", "--config plotter.json --script input.script "},
+    };
+    for (const Case& c : cases) {
+        for (const char* help : {"--help", "-h"}) {
+            TempDir scratch;
+            const std::string args = std::string(c.command) + " " + c.before + help;
+            RunResult r = run_kavel(KV_TEST_KAVEL, args, scratch.path());
+            EXPECT_EQ(r.exit_code, 0) << args;
+            EXPECT_EQ(r.out.rfind("usage: kavel " + std::string(c.command) + " ", 0), 0u) << args << "\n" << r.out;
+            EXPECT_EQ(r.err, "") << args;
+            for (const char* untouched : {"plotter.json", "page.prn", "page.png"}) {
+                EXPECT_FALSE(fs::exists(scratch.path() / untouched)) << args << ": " << untouched;
+            }
+        }
+    }
+}
+
+// A wrong argument stays a usage error, and after --spooler the help option is the spooler's.
+TEST(KavelArguments, WrongArgumentIsStillAUsageError)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"info", "info --bogus"},          {"plot", "plot drawing.json --bogus"}, {"plot", "plot --spooler lp --help"},
+        {"view", "view page.prn --bogus"}, {"configure", "configure --bogus"},    {"configure", "configure --help2"},
+    };
+    for (const auto& [command, args] : cases) {
+        TempDir scratch;
+        RunResult r = run_kavel(KV_TEST_KAVEL, args, scratch.path());
+        EXPECT_EQ(r.exit_code, 2) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_NE(r.err.find("kavel " + std::string(command) + ": "), std::string::npos) << args << "\n" << r.err;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -118,8 +118,9 @@ void draw_pixels(const Target& target, const KT_Rendition* rendition, const KT_D
     // The image's own indices are kept when the device has no palette to match them against.
     std::uint8_t index_map[256];
     if (indices && image.get_format() == KT_Shared_Image::format_index8) {
+        const bool keep_own = palette_empty(target);
         for (int i = 0; i < 256; ++i)
-            index_map[i] = palette_empty(target) ? static_cast<std::uint8_t>(i) : cache(image.get_palette()[i]);
+            index_map[i] = keep_own ? static_cast<std::uint8_t>(i) : cache(image.get_palette()[i]);
     }
     for (std::int32_t r = 0; r < height; ++r) {
         const std::int64_t y = static_cast<std::int64_t>(top_left.y) - r;

@@ -816,7 +816,7 @@ int main(int argc, char** argv)
         if (!depfile.empty()) {
             std::string text = depfile_escape(args[1]) + ":";
             for (const auto& file : inputs) {
-                text += " " + depfile_escape(file);
+                text += ' ' + depfile_escape(file);
             }
             write_if_changed(depfile, text + "\n");
         }

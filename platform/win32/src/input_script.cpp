@@ -360,7 +360,7 @@ std::string format_input_event(const InputEvent& e)
     switch (e.kind) {
     case InputKind::click: return "click " + id;
     case InputKind::select:
-        return "select " + id + " " + (e.index >= 0 ? "#" + std::to_string(e.index) : quote(e.text));
+        return "select " + id + " " + (e.index >= 0 ? '#' + std::to_string(e.index) : quote(e.text));
     case InputKind::type: return "type " + id + " " + quote(e.text);
     case InputKind::key: {
         std::string keys =

@@ -585,7 +585,7 @@ std::string progress_summary(HWND window, int width, bool with_bars, bool& has_b
                 span > 0 ? static_cast<int>((static_cast<long long>(p.position - p.min) * 100) / span) : 0;
             const int marks =
                 span > 0 ? static_cast<int>((static_cast<long long>(p.position - p.min) * width) / span) : 0;
-            std::string bar = "[" + std::string(static_cast<std::size_t>(marks), '#')
+            std::string bar = '[' + std::string(static_cast<std::size_t>(marks), '#')
                 + std::string(static_cast<std::size_t>(width - marks), ' ') + "] " + std::to_string(percent) + "%";
             items.push_back({c->rect.top, c->rect.left, std::move(bar)});
         } else if (_wcsicmp(c->class_name.c_str(), WC_STATICW) == 0 && (c->style & SS_TYPEMASK) != SS_BITMAP

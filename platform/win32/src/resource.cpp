@@ -370,7 +370,7 @@ std::u16string predefined_class(WORD atom)
     case 0x83: return u"ListBox";
     case 0x84: return u"ScrollBar";
     case 0x85: return u"ComboBox";
-    default: return u"#" + from_utf8(std::to_string(atom));
+    default: return u'#' + from_utf8(std::to_string(atom));
     }
 }
 

@@ -701,14 +701,14 @@ private:
         }
         case Kind::slider: {
             const TrackbarInfo& t = *info.trackbar;
-            const std::u16string value = kvwin::from_utf8(" " + std::to_string(t.position));
+            const std::u16string value = kvwin::from_utf8(' ' + std::to_string(t.position));
             const int bar_width = std::max(1, width - 2 - text_cells(value));
-            put_text(row, col, width, u"[" + bar(t.min, t.max, t.position, bar_width) + u"]" + value, look);
+            put_text(row, col, width, u'[' + bar(t.min, t.max, t.position, bar_width) + u"]" + value, look);
             break;
         }
         case Kind::progress: {
             const ProgressInfo& p = *info.progress;
-            put_text(row, col, width, u"[" + bar(p.min, p.max, p.position, std::max(1, width - 2)) + u"]", look);
+            put_text(row, col, width, u'[' + bar(p.min, p.max, p.position, std::max(1, width - 2)) + u"]", look);
             break;
         }
         default: break;

@@ -110,12 +110,12 @@ int terminal_message_box(const std::u16string& text, const std::u16string& capti
         std::vector<int> starts;
         for (int id : buttons) {
             starts.push_back(text_cells(row));
-            row += u"[" + std::u16string(button_label(id)) + u"]  ";
+            row += u'[' + std::u16string(button_label(id)) + u"]  ";
         }
         const int row_left = left + std::max(2, (width - text_cells(row)) / 2);
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             put_text(top + height - 2, row_left + starts[i], width,
-                     u"[" + std::u16string(button_label(buttons[i])) + u"]",
+                     u'[' + std::u16string(button_label(buttons[i])) + u"]",
                      static_cast<int>(i) == chosen ? Look::focus : Look::normal);
         }
         curs_set(0);

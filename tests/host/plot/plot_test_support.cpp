@@ -75,11 +75,11 @@ RunResult run(const fs::path& program, const std::vector<std::string>& args, con
     const fs::path err = folder / ".stderr.txt";
     std::string command = "cd " + quoted(folder.string()) + " && env -u KAVEL_LANGUAGE -u ZANTO_PNK204_FAIL";
     for (const std::string& item : environment) {
-        command += " " + quoted(item);
+        command += ' ' + quoted(item);
     }
-    command += " " + quoted(program.string());
+    command += ' ' + quoted(program.string());
     for (const std::string& arg : args) {
-        command += " " + quoted(arg);
+        command += ' ' + quoted(arg);
     }
     command += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
     const int status = std::system(command.c_str());

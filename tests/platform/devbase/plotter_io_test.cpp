@@ -467,7 +467,7 @@ TEST_F(DevbasePlotterIO, SpoolerThatStopsReadingFailsTheDocumentWithoutSigpipe)
 
 TEST_F(DevbasePlotterIO, SpoolerProgramThatCannotStartIsAnError)
 {
-    use({u"", wide("|" + folder.file("no-such-program") + " arg"), false, nullptr});
+    use({u"", wide('|' + folder.file("no-such-program") + " arg"), false, nullptr});
     EXPECT_FALSE(io->begin_document(nullptr));
     EXPECT_NE(io->get_last_error().find("cannot start the spooler"), std::string::npos) << io->get_last_error();
 }

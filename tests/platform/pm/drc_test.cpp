@@ -199,7 +199,7 @@ TEST_F(PmDrcFile, MediaSourcesAreP0ToP3)
     const auto sources = members("\\media\\sources");
     ASSERT_EQ(sources.size(), 4u);
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        EXPECT_EQ(sources[i].first, "P" + std::to_string(i));
+        EXPECT_EQ(sources[i].first, 'P' + std::to_string(i));
         EXPECT_EQ(sources[i].second, PM_PROPERTY);
     }
     EXPECT_EQ(text("\\media\\default_source"), "P0");
