@@ -52,7 +52,12 @@ struct HostBlockFree {
 std::u16string IncorrectContents(const UnusableValue& unusable)
 {
     const std::string which = DescribeUnusableValue(unusable);
-    return which.empty() ? std::u16string(kImportIncorrect) : kImportIncorrect + (u"\n" + kvwin::from_utf8(which));
+    std::u16string text(kImportIncorrect);
+    if (!which.empty()) {
+        text += u'\n';
+        text += kvwin::from_utf8(which);
+    }
+    return text;
 }
 
 bool SameFile(LPCWSTR a, LPCWSTR b)
